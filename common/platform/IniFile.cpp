@@ -1,0 +1,117 @@
+#include "common/platform/IniFile.h"
+
+#include "common/text/AnsiCodec.h"
+#include "common/text/TextEncoding.h"
+#include "common/text/TextRoutines.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <optional>
+
+namespace {
+
+// The section name of a "[name]" line, or nothing for any other line.
+std::optional<QString> sectionName(const QString& line)
+{
+    const QString t = trimBlanks(line);
+    if (!t.startsWith(u'['))
+        return std::nullopt;
+    const qsizetype close = t.indexOf(u']');
+    if (close < 0)
+        return std::nullopt;
+    return trimBlanks(QStringView(t).sliced(1, close - 1));
+}
+
+struct KeyLine {
+    QString key;
+    QString value;
+};
+
+std::optional<KeyLine> keyLine(const QString& line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq < 0)
+        return std::nullopt;
+    const QString key = trimBlanks(QStringView(line).left(eq));
+    if (key.isEmpty() || key.startsWith(u';'))
+        return std::nullopt;
+    return KeyLine{key, trimBlanks(QStringView(line).mid(eq + 1))};
+}
+
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// Index range [first, end) of the lines of the first section called `section`, or first = -1.
+std::pair<qsizetype, qsizetype> sectionRange(const QStringList& lines, const QString& section)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto name = sectionName(lines[i]);
+        if (!name || !sameName(*name, section))
+            continue;
+        qsizetype end = i + 1;
+        while (end < lines.size() && !sectionName(lines[end]))
+            ++end;
+        return {i + 1, end};
+    }
+    return {-1, -1};
+}
+
+} // namespace
+
+QStringList IniFile::readLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return splitLines(decodeWithByteOrderMark(file.readAll()).text);
+}
+
+QString IniFile::valueIn(const QStringList& lines, const QString& section, const QString& key)
+{
+    const auto [first, end] = sectionRange(lines, section);
+    for (qsizetype i = first; first >= 0 && i < end; ++i) {
+        const auto kv = keyLine(lines[i]);
+        if (kv && sameName(kv->key, key))
+            return kv->value;
+    }
+    return {};
+}
+
+void IniFile::setValueIn(QStringList& lines, const QString& section, const QString& key, const QString& value)
+{
+    const QString entry = key + u'=' + value;
+    const auto [first, end] = sectionRange(lines, section);
+    if (first < 0) {
+        if (!lines.isEmpty() && !trimBlanks(lines.last()).isEmpty())
+            lines << QString();
+        lines << u'[' + section + u']' << entry;
+        return;
+    }
+    qsizetype lastFilled = first - 1;
+    for (qsizetype i = first; i < end; ++i) {
+        const auto kv = keyLine(lines[i]);
+        if (kv && sameName(kv->key, key)) {
+            lines[i] = kv->key + u'=' + value;
+            return;
+        }
+        if (!trimBlanks(lines[i]).isEmpty())
+            lastFilled = i;
+    }
+    lines.insert(lastFilled + 1, entry);
+}
+
+QString IniFile::read(const QString& path, const QString& section, const QString& key)
+{
+    return valueIn(readLines(path), section, key);
+}
+
+bool IniFile::write(const QString& path, const QString& section, const QString& key, const QString& value)
+{
+    QStringList lines = readLines(path);
+    setValueIn(lines, section, key, value);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(Ansi::encode(joinLinesCrLf(lines)));
+    return file.commit();
+}

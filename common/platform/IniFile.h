@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// A settings file read and written key by key, as the Windows profile functions do: section and
+// key names compared without regard to case, values with surrounding blanks removed, a missing
+// file, section or key read as empty text; writing keeps every other line as it was and creates
+// whatever is missing. The file is Windows-1252 with CR LF line ends.
+class IniFile {
+public:
+    // The value of `key` in `section`, or empty text.
+    static QString read(const QString& path, const QString& section, const QString& key);
+
+    // Writes `value` under `section`/`key`; false when the file cannot be written.
+    static bool write(const QString& path, const QString& section, const QString& key, const QString& value);
+
+    // The same rules over a text already in memory, for callers that read several keys at once.
+    static QString valueIn(const QStringList& lines, const QString& section, const QString& key);
+    static void setValueIn(QStringList& lines, const QString& section, const QString& key, const QString& value);
+
+    static QStringList readLines(const QString& path);
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Names of the account and the machine this program runs on.
+namespace SystemNames {
+
+// The user name of the effective account, or empty text.
+QString userName();
+
+// The computer's name, or empty text.
+QString computerName();
+
+// The account name of a user id, or empty text when it has none.
+QString userNameOf(unsigned int uid);
+
+} // namespace SystemNames

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "common/platform/Prompt.h"
+
+#include <QList>
+#include <QString>
+
+// Records every message and question, and answers questions from a script (No when it runs out).
+class ScriptedPrompt final : public Prompt {
+public:
+    struct Shown {
+        Icon icon;
+        QString title;
+        QString text;
+        bool question;
+    };
+
+    void message(Icon icon, const QString& title, const QString& text) override
+    {
+        shown.append({icon, title, text, false});
+    }
+    bool ask(const QString& title, const QString& text) override
+    {
+        shown.append({Icon::Information, title, text, true});
+        return answers.isEmpty() ? false : answers.takeFirst();
+    }
+
+    QList<bool> answers;
+    QList<Shown> shown;
+};
