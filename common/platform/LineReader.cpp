@@ -17,7 +17,7 @@ bool LineReader::open()
 {
     if (!m_file.exists())
         return false;
-    if (!m_file.open(QIODevice::ReadOnly))
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw FileError(m_file.fileName() + u": " + m_file.errorString());
     m_buffer.resize(kBlock);
     return true;
@@ -47,7 +47,10 @@ bool LineReader::fill()
 
 bool LineReader::atEnd()
 {
-    return m_pos == m_end && !fill();
+    if (m_pos < m_end)
+        return false;
+    // Asking the file rather than reading ahead keeps the last line's view intact.
+    return m_eof || m_file.atEnd();
 }
 
 QByteArrayView LineReader::readLine()

@@ -18,7 +18,7 @@ public:
     bool atEnd();
 
     // The next line without its line end; empty at the end of the file. The view stays valid until
-    // the next call. Throws FileError on a read error.
+    // the next readLine() (atEnd() leaves it alone). Throws FileError on a read error.
     QByteArrayView readLine();
 
 private:

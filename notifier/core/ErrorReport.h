@@ -1,0 +1,9 @@
+#pragma once
+
+#include "common/platform/Prompt.h"
+
+#include <functional>
+
+// Runs `work`; an error it does not handle itself is shown to the user with its text, and the
+// program goes on.
+void runReportingErrors(Prompt& prompt, const std::function<void()>& work);

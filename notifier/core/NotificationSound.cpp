@@ -1,0 +1,41 @@
+#include "notifier/core/NotificationSound.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QSoundEffect>
+#include <QUrl>
+
+namespace {
+Q_LOGGING_CATEGORY(lcSound, "qorva.notifier.core")
+}
+
+NotificationSound::NotificationSound() = default;
+NotificationSound::~NotificationSound() = default;
+
+void NotificationSound::ExecutarAudio(const QString& resourceID) {
+    QFile resource(u":/sounds/"_qs + resourceID + u".wav"_qs);
+    if (!resource.open(QIODevice::ReadOnly)) {
+        qCDebug(lcSound) << "no sound resource" << resourceID;
+        return;
+    }
+    const QByteArray wav = resource.readAll();
+
+    // Written afresh each time (not QFile::copy, which would keep the resource's read-only mode and
+    // then refuse to replace the file next time).
+    const QString path = QDir(QDir::tempPath()).filePath(u"Message.wav"_qs);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(wav) != wav.size() || !out.commit()) {
+        qCDebug(lcSound) << "cannot write" << path << out.errorString();
+        return;
+    }
+
+    if (!m_effect)
+        m_effect = std::make_unique<QSoundEffect>();
+    const QUrl source = QUrl::fromLocalFile(path);
+    if (m_effect->source() != source)
+        m_effect->setSource(source);
+    // Never wait for the end: without an audio device the effect reports "playing" forever.
+    m_effect->play();
+}

@@ -1,0 +1,333 @@
+#include "notifier/core/TfrmPrincipal.h"
+
+#include "common/platform/IniFile.h"
+#include "common/text/AnsiCodec.h"
+#include "common/text/TextRoutines.h"
+#include "notifier/core/CopyDataMessage.h"
+#include "notifier/core/DefaultLetters.h"
+#include "notifier/core/ErrorReport.h"
+#include "notifier/core/ExecExplorer.h"
+#include "notifier/core/ExportFiles.h"
+#include "notifier/core/ListWindows.h"
+#include "notifier/core/PopupWindow.h"
+#include "notifier/core/RelayCopyName.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcMain, "qorva.notifier.core")
+
+namespace {
+
+const QString kSettingsFile = QStringLiteral("confNotificacao.ini");
+const QString kTitle = QStringLiteral(u"Veltrana Informática");
+const QString kPermissionsHint = QStringLiteral(" Verifique as permissões do Windows  ");
+
+constexpr int kFirstCheckMs = 15000;
+constexpr int kCheckMs = 200000;
+constexpr int kWatcherMs = 300;
+constexpr int kWatchdogMs = 30000;
+
+void createFolder(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return;
+    if (!QDir().mkdir(path))
+        QDir().mkpath(path);
+}
+
+} // namespace
+
+TfrmPrincipal::TfrmPrincipal(const QString& folder, Clock& clock, Prompt& prompt, QWidget* parent)
+    : QWidget(parent)
+    , m_folder(folder)
+    , m_clock(clock)
+    , m_prompt(prompt)
+    , m_timerNotificacao(clock, kFirstCheckMs, this)
+    , m_timerArquivos(clock, kWatcherMs, this)
+    , m_fechaNotificacao(clock, kWatchdogMs, this)
+    , m_sentFolder(folder + QStringLiteral("EnvioWhats/Enviados/"))
+    , m_failedFolder(folder + QStringLiteral("EnvioWhats/NaoEnviados/"))
+    , m_copyData([this](const QByteArray& block) { return WMCopyData(block); })
+{
+    setWindowTitle(QStringLiteral(u"Notificação"));
+    connect(&m_timerNotificacao, &Timer::timeout, this, [this] { runReportingErrors(m_prompt, [this] { onCheckTick(); }); });
+    connect(&m_timerArquivos, &Timer::timeout, this, [this] { runReportingErrors(m_prompt, [this] { onResultTick(); }); });
+    connect(&m_fechaNotificacao, &Timer::timeout, this,
+            [this] { runReportingErrors(m_prompt, [this] { onWatchdogTick(); }); });
+
+    auto guarded = [this](auto member) { return [this, member] { runReportingErrors(m_prompt, [this, member] { (this->*member)(); }); }; };
+    connect(&m_tray, &TrayIcon::aniversariantesChosen, this,
+            [this] { runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("frmNiverCliente"), true); }); });
+    connect(&m_tray, &TrayIcon::contasPagarChosen, this,
+            [this] { runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("frmContasPagar"), false); }); });
+    connect(&m_tray, &TrayIcon::contasReceberChosen, this,
+            [this] { runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("frmContasReceber"), true); }); });
+    connect(&m_tray, &TrayIcon::locacoesChosen, this,
+            [this] { runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("formLocacoes"), false); }); });
+    connect(&m_tray, &TrayIcon::configuracaoChosen, this, [this] {
+        if (m_windows)
+            runReportingErrors(m_prompt, [this] { m_windows->openSettings(); });
+    });
+    connect(&m_tray, &TrayIcon::soundChosen, this, guarded(&TfrmPrincipal::onSoundChosen));
+    connect(&m_tray, &TrayIcon::sairChosen, this, &TfrmPrincipal::quitRequested);
+
+    m_fechaNotificacao.start();
+}
+
+TfrmPrincipal::~TfrmPrincipal() = default;
+
+bool TfrmPrincipal::startUp()
+{
+    vPastaProcessos = m_folder;
+    vnomewhats = relayCopyName(m_folder);
+
+    if (!QFile::exists(m_folder + vnomewhats)) {
+        killtask(QStringLiteral("Parlomat.exe"));
+        killtask(vnomewhats);
+        QFile::copy(m_folder + QStringLiteral("Parlomat.exe"), m_folder + vnomewhats);
+    }
+    m_clock.wait(3000);
+
+    GravarLog = QFile::exists(m_folder + QStringLiteral("log.txt"));
+    PastaCartas = m_folder + QStringLiteral("Cartas/WhatsAPP/");
+    Enviados = m_folder + QStringLiteral("EnvioWhats/Enviados/");
+    NaoEnviados = m_folder + QStringLiteral("EnvioWhats/NaoEnviados/");
+    Pasta = m_folder + QStringLiteral("EnvioWhats/");
+    eTerminal = GetComputerNameFunc();
+    eUsuario = GetWindowsUsername();
+
+    try {
+        for (const QString& path : {Pasta, Enviados, NaoEnviados, PastaCartas})
+            createFolder(path);
+    } catch (const std::exception& e) {
+        m_prompt.message(Prompt::Icon::Error, windowTitle(),
+                         u"Não é possível executar o sistema de notificação! Erro ao criar a estrutura de pastas, "
+                         u"erro: " + QString::fromLocal8Bit(e.what()) + kPermissionsHint);
+        return false;
+    }
+
+    m_tray.show();
+    criaIni();
+    m_timerNotificacao.start();
+    if (QFile::exists(m_folder + kSettingsFile)
+        && carregaChaveINI(kSettingsFile, QStringLiteral("WHATSAPP"), QStringLiteral("EnvioArquivoAutomatico"))
+               != u"1")
+        GravaLog(QStringLiteral("020 enviar arquivo do whats desabilitado nas configuracoes "));
+
+    const QString letterError = writeMissingDefaultLetters(PastaCartas);
+    if (!letterError.isEmpty()) {
+        m_prompt.message(Prompt::Icon::Error, windowTitle(),
+                         u"Não é possível executar o sistema de notificação! Erro ao criar arquivos de envio, erro: "
+                             + letterError + kPermissionsHint);
+        return false;
+    }
+
+    if (!m_copyData.listen(copyDataChannelName()))
+        qCWarning(lcMain) << "copy-data channel unavailable:" << m_copyData.errorString();
+    return true;
+}
+
+QString TfrmPrincipal::copyDataChannelName() const
+{
+    return CopyDataChannel::nameFor(GetWindowsUsername(), m_folder);
+}
+
+QString TfrmPrincipal::carregaChaveINI(const QString& arquivo, const QString& chave, const QString& subChave) const
+{
+    return IniFile::read(m_folder + arquivo, chave, subChave);
+}
+
+void TfrmPrincipal::editaChaveINI(const QString& arquivo, const QString& chave, const QString& subChave,
+                                  const QString& valor) const
+{
+    if (!IniFile::write(m_folder + arquivo, chave, subChave, valor))
+        qCWarning(lcMain) << "cannot write" << arquivo;
+}
+
+void TfrmPrincipal::criaIni()
+{
+    if (!QFile::exists(m_folder + kSettingsFile))
+        editaChaveINI(kSettingsFile, QStringLiteral("CONFIGURACAO"), QStringLiteral("ATIVASOM"), QStringLiteral("S"));
+    const QString som = trimBlanks(carregaChaveINI(kSettingsFile, QStringLiteral("CONFIGURACAO"), QStringLiteral("ATIVASOM")));
+    m_tray.setSoundChecked(som != u"N");
+}
+
+void TfrmPrincipal::onSoundChosen()
+{
+    const bool wasTicked = m_tray.soundChecked();
+    editaChaveINI(kSettingsFile, QStringLiteral("CONFIGURACAO"), QStringLiteral("ATIVASOM"),
+                  wasTicked ? QStringLiteral("N") : QStringLiteral("S"));
+    m_tray.setSoundChecked(!wasTicked);
+}
+
+void TfrmPrincipal::GravaLog(const QString& text) const
+{
+    if (!GravarLog)
+        return;
+    QFile log(m_folder + QStringLiteral("log.txt"));
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+        log.write(Ansi::encode(text) + "\r\n");
+}
+
+PopupWindow* TfrmPrincipal::currentPopup() const { return m_popup.data(); }
+
+void TfrmPrincipal::MostraPopUp(const QString& titulo, const QString& mensagem, const QString& form,
+                                bool notificacao, const QString& complemento)
+{
+    auto* popup = new PopupWindow(m_clock, titulo, mensagem, form, notificacao, complemento);
+    m_popup = popup;
+    connect(popup, &PopupWindow::activated, this,
+            [this](const QString& target) { runReportingErrors(m_prompt, [this, target] { onPopupActivated(target); }); });
+    placeAndShowPopup(*popup, tmAltura);
+    if (m_tray.soundChecked())
+        m_sound.ExecutarAudio(QStringLiteral("MESSAGE"));
+}
+
+void TfrmPrincipal::onPopupActivated(const QString& form)
+{
+    if (form == u"Enviados")
+        ExecExplorer(Enviados, true, true);
+    else if (form == u"NaoEnviados")
+        ExecExplorer(NaoEnviados, true, true);
+    else
+        openForm(form, false);
+}
+
+void TfrmPrincipal::openForm(const QString& form, bool applyRelayRule)
+{
+    if (applyRelayRule)
+        applyRelayStartRule(false);
+    if (m_windows)
+        m_windows->open(form);
+}
+
+bool TfrmPrincipal::runCheck(int kind)
+{
+    const auto exportKind = static_cast<ExportKind>(kind);
+    const int count = countDueToday(m_folder + exportFileName(exportKind), m_clock.today());
+    const auto popup = dueTodayPopup(exportKind, count);
+    if (!popup)
+        return false;
+    MostraPopUp(popup->titulo, popup->mensagem, popup->form, true, popup->complemento);
+    return true;
+}
+
+bool TfrmPrincipal::VerificaAniversariantes() { return runCheck(int(ExportKind::Aniversariantes)); }
+bool TfrmPrincipal::VerificaContasReceber() { return runCheck(int(ExportKind::ContasaReceb)); }
+bool TfrmPrincipal::VerificaContasPagar() { return runCheck(int(ExportKind::ContasaPagar)); }
+bool TfrmPrincipal::VerificaLocacao() { return runCheck(int(ExportKind::Locacao)); }
+
+void TfrmPrincipal::onCheckTick()
+{
+    if (m_windows && m_windows->blocksChecks())
+        return;
+    m_timerNotificacao.setInterval(kCheckMs);
+
+    struct Position {
+        int next;
+        bool (TfrmPrincipal::*check)();
+    };
+    static constexpr Position positions[] = {
+        {2, &TfrmPrincipal::VerificaAniversariantes},
+        {3, &TfrmPrincipal::VerificaContasReceber},
+        {4, &TfrmPrincipal::VerificaContasPagar},
+        {1, &TfrmPrincipal::VerificaLocacao},
+    };
+    for (int position = 1; position <= 4; ++position) {
+        if (m_tag != position)
+            continue;
+        m_tag = positions[position - 1].next;
+        if ((this->*positions[position - 1].check)())
+            return;
+    }
+
+    m_clock.wait(1000);
+    if (formConfig)
+        return;
+    applyRelayStartRule(true);
+}
+
+bool TfrmPrincipal::relayRunning()
+{
+    m_relayPid = findRunningProcess(vnomewhats, m_relayPid);
+    return m_relayPid != 0;
+}
+
+void TfrmPrincipal::applyRelayStartRule(bool timerForm)
+{
+    if (!QFile::exists(m_folder + QStringLiteral("libcef.dll")))
+        return;
+    // The watcher also announces results of a relay that was already running when we started.
+    if (timerForm)
+        m_timerArquivos.start();
+    if (relayRunning())
+        return;
+    ExecuteProgram(m_folder + vnomewhats, QString());
+}
+
+void TfrmPrincipal::onResultTick()
+{
+    m_timerArquivos.stop();
+    if (!formConfig && QFile::exists(m_folder + QStringLiteral("libcef.dll"))) {
+        m_timerArquivos.start();
+        applyRelayStartRule(false);
+    }
+    if (relayRunning()) {
+        if (!announceFirstResult(m_sentFolder, QStringLiteral("Documento enviado pelo WhatsAPP\rClique aqui para visualizar!"),
+                                 QStringLiteral("Enviados"), QStringLiteral("verde")))
+            announceFirstResult(m_failedFolder, QStringLiteral("Falha no envio pelo WhatsAPP\rClique aqui para visualizar!"),
+                                QStringLiteral("NaoEnviados"), QStringLiteral("vermelho"));
+    }
+    m_timerArquivos.start();
+}
+
+bool TfrmPrincipal::announceFirstResult(ResultFolder& folder, const QString& text, const QString& form,
+                                        const QString& picture)
+{
+    const QString name = folder.firstAddressedTo(eTerminal + u'_' + eUsuario);
+    if (name.isEmpty())
+        return false;
+    MostraPopUp(kTitle, text, form, true, picture);
+    if (!markResultAnnounced(folder.folder(), name))
+        folder.passOver(name);
+    m_clock.wait(1000);
+    return true;
+}
+
+void TfrmPrincipal::onWatchdogTick()
+{
+    m_fechaNotificacao.stop();
+    processos.clear();
+    ProcessosVeltranaRodando(processos, ProcessFilter::Notifier);
+    bool erpRunning = false;
+    for (const ProcessRow& row : std::as_const(processos)) {
+        if (row.exe != u"Kestrun.exe")
+            continue;
+        const QString erpFolder = row.caminho.left(row.caminho.lastIndexOf(u'/') + 1);
+        if ((erpFolder + u"Notificacao/").toLower() == vPastaProcessos.toLower()) {
+            erpRunning = true;
+            break;
+        }
+    }
+    m_fechaNotificacao.start();
+    if (!erpRunning) {
+        killtask(vnomewhats);
+        emit quitRequested();
+    }
+}
+
+qint32 TfrmPrincipal::WMCopyData(const QByteArray& block)
+{
+    const auto message = parseCopyDataMessage(block);
+    if (!message || message->status.isEmpty() || message->document.isEmpty())
+        return 0;
+    if (message->status == u"ENVIADO")
+        MostraPopUp(kTitle, u"Documento enviado pelo WhatsAPP" + message->document + u"\rClique aqui para visualizar!",
+                    QStringLiteral("Enviados"), true, QStringLiteral("verde"));
+    QCoreApplication::processEvents();
+    return 999;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "common/platform/Clock.h"
+#include "common/platform/CopyDataChannel.h"
+#include "common/platform/Prompt.h"
+#include "common/platform/Timer.h"
+#include "common/process/ProcessTable.h"
+#include "notifier/core/NotificationSound.h"
+#include "notifier/core/ResultFolder.h"
+#include "notifier/core/TrayIcon.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+class ListWindows;
+class PopupWindow;
+
+// The notifier's main window: never shown, it owns the tray icon, the timers and the state the
+// other windows read, runs the due-today checks in rotation, watches the relay's result folders,
+// keeps the relay running and ends the program when the ERP is gone.
+class TfrmPrincipal : public QWidget {
+    Q_OBJECT
+public:
+    // `folder` is the notifier's folder with a trailing "/".
+    TfrmPrincipal(const QString& folder, Clock& clock, Prompt& prompt, QWidget* parent = nullptr);
+    ~TfrmPrincipal() override;
+
+    // The start-up sequence; false when the program must end (the user has been told why).
+    bool startUp();
+
+    void setListWindows(ListWindows* windows) { m_windows = windows; }
+
+    // Settings file routines; `arquivo` is a file name in the notifier's folder.
+    QString carregaChaveINI(const QString& arquivo, const QString& chave, const QString& subChave) const;
+    void editaChaveINI(const QString& arquivo, const QString& chave, const QString& subChave,
+                       const QString& valor) const;
+    void criaIni();
+    void GravaLog(const QString& text) const;
+
+    void MostraPopUp(const QString& titulo, const QString& mensagem, const QString& form, bool notificacao,
+                     const QString& complemento);
+
+    bool VerificaAniversariantes();
+    bool VerificaContasReceber();
+    bool VerificaContasPagar();
+    bool VerificaLocacao();
+
+    // Starts this installation's relay copy when it is installed and not running. The timer form
+    // also switches the result watcher on.
+    void applyRelayStartRule(bool timerForm);
+
+    // The copy-data message: a 102-byte block in, 999 or 0 out.
+    qint32 WMCopyData(const QByteArray& block);
+
+    // Fields the other windows read.
+    QString Pasta, Enviados, NaoEnviados, PastaCartas, vnomewhats, vPastaProcessos;
+    bool GravarLog = false;
+    bool formConfig = false;
+    int tmAltura = 0;
+    QString eTerminal, eUsuario;
+    QStringList mCarta;
+    ProcessTable processos;
+
+    const QString& folder() const { return m_folder; }
+    Clock& clock() { return m_clock; }
+    Prompt& prompt() { return m_prompt; }
+    TrayIcon& tray() { return m_tray; }
+    Timer& timerNotificacao() { return m_timerNotificacao; }
+    Timer& timerArquivos() { return m_timerArquivos; }
+    Timer& fechaNotificacao() { return m_fechaNotificacao; }
+    int tag() const { return m_tag; }
+    PopupWindow* currentPopup() const;
+    QString copyDataChannelName() const;
+
+signals:
+    // The program must end: "Sair", the ERP watchdog, or a failed start-up.
+    void quitRequested();
+
+private:
+    void onCheckTick();
+    void onResultTick();
+    void onWatchdogTick();
+    void onSoundChosen();
+    void onPopupActivated(const QString& form);
+    void openForm(const QString& form, bool applyRelayRule);
+    bool runCheck(int kind);
+    bool relayRunning();
+    bool announceFirstResult(ResultFolder& folder, const QString& text, const QString& form,
+                             const QString& picture);
+
+    QString m_folder;
+    Clock& m_clock;
+    Prompt& m_prompt;
+    TrayIcon m_tray;
+    NotificationSound m_sound;
+    Timer m_timerNotificacao;
+    Timer m_timerArquivos;
+    Timer m_fechaNotificacao;
+    int m_tag = 2;
+    ListWindows* m_windows = nullptr;
+    QPointer<PopupWindow> m_popup;
+    ResultFolder m_sentFolder;
+    ResultFolder m_failedFolder;
+    qint64 m_relayPid = 0;
+    CopyDataServer m_copyData;
+};

@@ -1,0 +1,47 @@
+#include "notifier/core/TrayIcon.h"
+
+#include <QIcon>
+
+TrayIcon::TrayIcon(QObject* parent)
+    : QObject(parent)
+{
+    connect(m_menu.addAction(QStringLiteral("Aniversariantes")), &QAction::triggered, this,
+            &TrayIcon::aniversariantesChosen);
+    connect(m_menu.addAction(QStringLiteral("Contas a Pagar")), &QAction::triggered, this,
+            &TrayIcon::contasPagarChosen);
+    connect(m_menu.addAction(QStringLiteral("Contas a Receber")), &QAction::triggered, this,
+            &TrayIcon::contasReceberChosen);
+    connect(m_menu.addAction(QStringLiteral(u"Locações")), &QAction::triggered, this, &TrayIcon::locacoesChosen);
+    m_menu.addSeparator();
+    connect(m_menu.addAction(QStringLiteral("Configuração de Email e SMS")), &QAction::triggered, this,
+            &TrayIcon::configuracaoChosen);
+    m_sound = m_menu.addAction(QStringLiteral(u"Ativar som na notificação"));
+    m_sound->setCheckable(true);
+    m_sound->setChecked(true);
+    // The handler decides the new state from the tick it had before the click.
+    connect(m_sound, &QAction::triggered, this, [this] {
+        m_sound->setChecked(!m_sound->isChecked());
+        emit soundChosen();
+    });
+    m_menu.addSeparator();
+    connect(m_menu.addAction(QStringLiteral("Sair")), &QAction::triggered, this, &TrayIcon::sairChosen);
+}
+
+void TrayIcon::show()
+{
+    if (!m_icon) {
+        m_icon = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/pictures/tray.png")));
+        m_icon->setToolTip(QStringLiteral(u"Notificação"));
+        m_icon->setContextMenu(&m_menu);
+    }
+    m_icon->show();
+}
+
+QAction* TrayIcon::action(const QString& caption) const
+{
+    for (QAction* a : m_menu.actions()) {
+        if (a->text() == caption)
+            return a;
+    }
+    return nullptr;
+}

@@ -1,0 +1,35 @@
+#include "common/platform/Clock.h"
+#include "common/platform/ProgramFolder.h"
+#include "common/process/ProcessTable.h"
+#include "notifier/core/MessageBoxPrompt.h"
+#include "notifier/core/SingleInstance.h"
+#include "notifier/core/TfrmPrincipal.h"
+
+#include <QApplication>
+
+void qorvaInitResources();
+
+int main(int argc, char** argv)
+{
+    const QString folder = programFolder();
+
+    // A second notifier of the same user from the same folder ends before it shows anything.
+    ProcessTable processos;
+    ProcessosVeltranaRodando(processos, ProcessFilter::Notifier);
+    if (notifierInstances(processos, folder) > 1)
+        return 0;
+
+    QApplication app(argc, argv);
+    qorvaInitResources();
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("Notificacao"));
+
+    SystemClock clock;
+    MessageBoxPrompt prompt;
+    TfrmPrincipal principal(folder, clock, prompt);
+    principal.processos = processos;
+    QObject::connect(&principal, &TfrmPrincipal::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (!principal.startUp())
+        return 1;
+    return QApplication::exec();
+}
