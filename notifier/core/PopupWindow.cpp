@@ -18,8 +18,11 @@ Q_LOGGING_CATEGORY(lcPopup, "qorva.notifier.core")
 
 const QColor BackgroundColour(255, 255, 191);
 
+// Narrow sans faces stand in where Tahoma is missing: a wider face would push the message past
+// the two lines that its label has room for.
 QFont tahoma(int pixelSize, bool bold) {
-    QFont font(u"Tahoma"_qs);
+    QFont font;
+    font.setFamilies({u"Tahoma"_qs, u"Arial"_qs, u"Liberation Sans"_qs, u"DejaVu Sans Condensed"_qs});
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;

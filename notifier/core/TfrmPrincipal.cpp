@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QScopedValueRollback>
 
 Q_LOGGING_CATEGORY(lcMain, "qorva.notifier.core")
 
@@ -271,6 +272,10 @@ void TfrmPrincipal::applyRelayStartRule(bool timerForm)
 
 void TfrmPrincipal::onResultTick()
 {
+    // The wait after an announcement lets this timer fire again; a backlog must not nest ticks.
+    if (m_resultTickRunning)
+        return;
+    const QScopedValueRollback running(m_resultTickRunning, true);
     m_timerArquivos.stop();
     if (!formConfig && QFile::exists(m_folder + QStringLiteral("libcef.dll"))) {
         m_timerArquivos.start();

@@ -103,5 +103,6 @@ private:
     ResultFolder m_sentFolder;
     ResultFolder m_failedFolder;
     qint64 m_relayPid = 0;
+    bool m_resultTickRunning = false;
     CopyDataServer m_copyData;
 };

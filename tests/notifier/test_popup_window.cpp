@@ -295,16 +295,3 @@ TEST(ExecExplorerTest, HandsTheFolderToTheDesktopAsAFileUrl) {
 } // namespace
 
 #include "test_popup_window.moc"
-TEST(Shot, Grab)
-{
-    qorvaInitResources();
-    ManualClock clock;
-    const char* kinds[] = {"", "vermelho", "verde", "locacao"};
-    const char* msgs[] = {"Temos 3 aniversariante(s) hoje!\rClique aqui para desejar os parabéns!", "Documento não enviado para 5511999998888", "Documento enviado para 5511999998888", "Existe(m) 2 locação(ões) vencendo hoje!"};
-    for (int i = 0; i < 4; ++i) {
-        PopupWindow p(clock, u"Veltrana Informática"_qs, QString::fromUtf8(msgs[i]), u"x"_qs, true, QString::fromLatin1(kinds[i]));
-        p.setAttribute(Qt::WA_DeleteOnClose, false);
-        p.show();
-        p.grab().save(u"/tmp/shot%1.png"_qs.arg(i));
-    }
-}

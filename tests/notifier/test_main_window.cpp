@@ -1,0 +1,393 @@
+#include "ManualClock.h"
+#include "ScriptedPrompt.h"
+#include "TempInstall.h"
+
+#include "common/platform/CopyDataChannel.h"
+#include "common/process/ProcessTable.h"
+#include "notifier/core/CopyDataMessage.h"
+#include "notifier/core/DefaultLetters.h"
+#include "notifier/core/ListWindows.h"
+#include "notifier/core/PopupWindow.h"
+#include "notifier/core/RelayCopyName.h"
+#include "notifier/core/SingleInstance.h"
+#include "notifier/core/TfrmPrincipal.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+void qorvaInitResources();
+
+namespace {
+
+class FakeWindows final : public ListWindows {
+public:
+    void open(const QString& form) override { opened << form; }
+    bool blocksChecks() const override { return blocking; }
+    void openSettings() override { opened << u"settings"_qs; }
+    QStringList opened;
+    bool blocking = false;
+};
+
+QByteArray file(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A stand-in process started under `name` from `folder`; ended and reaped when it goes.
+class StandIn {
+public:
+    StandIn(const QString& folder, const QString& name)
+        : m_path(folder + name)
+    {
+        QFile::remove(m_path);
+        QFile::copy(QStringLiteral(QORVA_PROCESS_HELPER), m_path);
+        m_process.start(m_path, {});
+        m_process.waitForStarted();
+    }
+    ~StandIn() { stop(); }
+    void stop()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+private:
+    QString m_path;
+    QProcess m_process;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { qorvaInitResources(); }
+
+    void TearDown() override
+    {
+        // Whatever the window started on its own (the relay copy) ends with the test.
+        killtask(relayCopyName(install.folder()));
+    }
+
+    std::unique_ptr<TfrmPrincipal> start()
+    {
+        // A relay copy that already exists keeps start-up from ending running relays.
+        if (!QFile::exists(install.path(relayCopyName(install.folder()))))
+            install.writeFile(relayCopyName(install.folder()), "copy");
+        auto principal = std::make_unique<TfrmPrincipal>(install.folder(), clock, prompt);
+        principal->setListWindows(&windows);
+        EXPECT_TRUE(principal->startUp());
+        return principal;
+    }
+
+    QString today() const { return clock.today().toString(u"dd/MM/yyyy"_qs); }
+
+    void writeExport(const QString& name, int records)
+    {
+        QStringList lines{today() + u"|LOJA X"};
+        for (int i = 0; i < records; ++i)
+            lines << today() + u"|CLIENTE " + QString::number(i) + u"|10,00|BOLETO|1|2|BANCO|1|11987654321";
+        lines << QString();
+        install.writeFile(name, ansiLines(lines));
+    }
+
+    QString popupText(TfrmPrincipal& p) { return p.currentPopup() ? p.currentPopup()->mensagem() : QString(); }
+
+    TempInstall install;
+    ManualClock clock;
+    ScriptedPrompt prompt;
+    FakeWindows windows;
+};
+
+} // namespace
+
+TEST(RelayCopyName, TakesTheFirstFolderBelowTheRoot)
+{
+    EXPECT_EQ(relayCopyName(u"/QORVA/Sistemas/Notificacao/"_qs), u"ParlomatQORVA.exe");
+    EXPECT_EQ(relayCopyName(u"C:\\QORVA\\Sistemas\\Notificacao\\"_qs), u"ParlomatQORVA.exe");
+    EXPECT_EQ(relayCopyName(u"/"_qs), u"Parlomat.exe");
+    EXPECT_EQ(relayCopyName(u"/Loja Nova/Notificacao/"_qs), u"ParlomatLoja Nova.exe");
+}
+
+TEST(SingleInstance, CountsOnlyThisUsersNotifiersFromThisFolder)
+{
+    const QString folder = u"/QORVA/Sistemas/Notificacao/"_qs;
+    auto row = [](const QString& exe, const QString& path, const QString& owner) {
+        return ProcessRow{exe, path, 1, owner, u"maria"_qs, QString(), QString()};
+    };
+    const ProcessTable table{
+        row(u"Notificacao.exe"_qs, folder + u"Notificacao.exe", u"maria"_qs),
+        row(u"Notificacao.exe"_qs, u"/OUTRA/Notificacao/Notificacao.exe"_qs, u"maria"_qs),
+        row(u"Notificacao.exe"_qs, folder + u"Notificacao.exe", u"joao"_qs),
+        row(u"Notificacao.exe"_qs, u"Notificacao.exe"_qs, u"maria"_qs),
+        row(u"Kestrun.exe"_qs, folder + u"Notificacao.exe", u"maria"_qs),
+    };
+    EXPECT_EQ(notifierInstances(table, folder), 1);
+    EXPECT_EQ(notifierInstances(table, u"/qorva/sistemas/notificacao/"_qs), 0);
+}
+
+TEST_F(MainWindowTest, StartUpLaysOutFoldersSettingsLettersAndTheRelayCopy)
+{
+    install.writeFile(u"Parlomat.exe"_qs, "relay program");
+    install.writeFile(u"Cartas/WhatsAPP/ANIVER 1.txt"_qs, "mine");
+    install.writeFile(u"log.txt"_qs, "");
+    TfrmPrincipal principal(install.folder(), clock, prompt);
+    ASSERT_TRUE(principal.startUp());
+
+    EXPECT_EQ(clock.waited(), 3000);
+    for (const char* dir : {"EnvioWhats", "EnvioWhats/Enviados", "EnvioWhats/NaoEnviados", "Cartas/WhatsAPP"})
+        EXPECT_TRUE(QDir(install.path(QString::fromLatin1(dir))).exists()) << dir;
+    EXPECT_EQ(principal.Pasta, install.path(u"EnvioWhats/"_qs));
+    EXPECT_EQ(principal.vnomewhats, relayCopyName(install.folder()));
+    EXPECT_EQ(file(install.path(principal.vnomewhats)), "relay program");
+    EXPECT_EQ(file(install.path(u"confNotificacao.ini"_qs)), "[CONFIGURACAO]\r\nATIVASOM=S\r\n");
+    EXPECT_TRUE(principal.tray().soundChecked());
+    EXPECT_TRUE(principal.timerNotificacao().isActive());
+    EXPECT_EQ(principal.timerNotificacao().interval(), 15000);
+    EXPECT_FALSE(principal.timerArquivos().isActive());
+    EXPECT_EQ(file(install.path(u"log.txt"_qs)), "020 enviar arquivo do whats desabilitado nas configuracoes \r\n");
+
+    // The letters a user has edited stay; the missing ones are written as shipped.
+    EXPECT_EQ(file(install.path(u"Cartas/WhatsAPP/ANIVER 1.txt"_qs)), "mine");
+    EXPECT_EQ(file(install.path(u"Cartas/WhatsAPP/ANIVER 2.txt"_qs)),
+              "PARAB\xC9NS $$PRIM_NOME! Que todos os seus sonhos sejam realizados e todos os seus desejos "
+              "alcan\xE7""ados.Feliz Aniversario!\r\n");
+    const QByteArray modelo3 = file(install.path(u"Cartas/WhatsAPP/Modelo3Cob.txt"_qs));
+    EXPECT_TRUE(modelo3.startsWith("$$PRIM_NOME! V. Sa. esta com seu debito vencido h\xE1 meses."));
+    EXPECT_EQ(modelo3.count('\x8D'), 5);
+    EXPECT_TRUE(modelo3.contains("sua(s)prestacao(s), muito a \r\ncontragosto"));
+    EXPECT_TRUE(modelo3.endsWith("\r\n\r\nAtenciosamente\r\n[nomemp]\r\n"));
+    const QByteArray modelo1 = file(install.path(u"Cartas/WhatsAPP/Modelo1Cob.txt"_qs));
+    EXPECT_TRUE(modelo1.endsWith("o presente aviso fica sem efeito.\r\n\r\n"));
+    EXPECT_EQ(modelo1.count("\r\n"), 5);
+    EXPECT_EQ(defaultLetters().size(), 6);
+}
+
+TEST_F(MainWindowTest, StartUpEndsWithAMessageWhenTheLettersCannotBeWritten)
+{
+    // A file where the letters folder should be: no folder can be made there.
+    install.writeFile(u"Cartas"_qs, "not a folder");
+    install.writeFile(relayCopyName(install.folder()), "copy");
+    TfrmPrincipal principal(install.folder(), clock, prompt);
+    EXPECT_FALSE(principal.startUp());
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_TRUE(prompt.shown[0].text.startsWith(
+        QStringLiteral(u"Não é possível executar o sistema de notificação! Erro ao criar arquivos de envio, erro: ")));
+    EXPECT_TRUE(prompt.shown[0].text.endsWith(QStringLiteral(u" Verifique as permissões do Windows  ")));
+}
+
+TEST_F(MainWindowTest, SoundSettingOnlyCapitalNSwitchesItOff)
+{
+    for (const auto& [value, ticked] : {std::pair{"n", true}, std::pair{" N ", false}, std::pair{"", true}}) {
+        install.writeFile(u"confNotificacao.ini"_qs, QByteArray("[CONFIGURACAO]\r\nATIVASOM=") + value + "\r\n");
+        auto principal = start();
+        EXPECT_EQ(principal->tray().soundChecked(), ticked) << value;
+    }
+    auto principal = start();
+    ASSERT_TRUE(principal->tray().soundChecked());
+    principal->tray().action(QStringLiteral(u"Ativar som na notificação"))->trigger();
+    EXPECT_FALSE(principal->tray().soundChecked());
+    EXPECT_EQ(principal->carregaChaveINI(u"confNotificacao.ini"_qs, u"CONFIGURACAO"_qs, u"ATIVASOM"_qs), u"N");
+    principal->tray().action(QStringLiteral(u"Ativar som na notificação"))->trigger();
+    EXPECT_TRUE(principal->tray().soundChecked());
+    EXPECT_EQ(principal->carregaChaveINI(u"confNotificacao.ini"_qs, u"CONFIGURACAO"_qs, u"ATIVASOM"_qs), u"S");
+}
+
+TEST_F(MainWindowTest, RotationShowsOnePopupPerTickStartingWithReceivables)
+{
+    writeExport(u"Aniversariantes.txt"_qs, 3);
+    writeExport(u"ContasaReceb.txt"_qs, 2);
+    writeExport(u"ContasaPagar.txt"_qs, 1);
+    writeExport(u"Locacao.txt"_qs, 4);
+    auto principal = start();
+
+    clock.advance(14999);
+    EXPECT_EQ(principal->currentPopup(), nullptr);
+    clock.advance(1);
+    EXPECT_EQ(popupText(*principal), u"Existe(m) 2 conta(s) a receber hoje!\rClique aqui para visualizar!");
+    EXPECT_EQ(principal->timerNotificacao().interval(), 200000);
+    EXPECT_EQ(principal->tag(), 3);
+
+    const QStringList expected{u"Existe(m) 1 conta(s) a pagar hoje!\rClique aqui para visualizar!"_qs,
+                               QStringLiteral(u"Existem, 4 locações para hoje!\rClique aqui para visualizar!"),
+                               QStringLiteral(u"Temos 3 aniversariante(s) hoje!\rClique aqui para desejar os parabéns!"),
+                               u"Existe(m) 2 conta(s) a receber hoje!\rClique aqui para visualizar!"_qs};
+    for (const QString& text : expected) {
+        clock.advance(200000);
+        EXPECT_EQ(popupText(*principal), text);
+    }
+}
+
+TEST_F(MainWindowTest, TheBirthdayFileIsFirstReadAtTheSecondTick)
+{
+    writeExport(u"Aniversariantes.txt"_qs, 1);
+    auto principal = start();
+    clock.advance(15000);
+    EXPECT_EQ(principal->currentPopup(), nullptr);
+    EXPECT_EQ(principal->tag(), 1);
+    clock.advance(200000);
+    EXPECT_EQ(principal->currentPopup()->form(), u"frmNiverCliente");
+}
+
+TEST_F(MainWindowTest, AVisibleListWindowPausesTheChecks)
+{
+    writeExport(u"ContasaReceb.txt"_qs, 1);
+    auto principal = start();
+    windows.blocking = true;
+    clock.advance(15000);
+    EXPECT_EQ(principal->currentPopup(), nullptr);
+    EXPECT_EQ(principal->tag(), 2);
+    windows.blocking = false;
+    clock.advance(15000);
+    EXPECT_NE(principal->currentPopup(), nullptr);
+}
+
+TEST_F(MainWindowTest, AnUnreadableExportFileIsReportedAndTheRotationGoesOn)
+{
+    QDir().mkpath(install.path(u"ContasaReceb.txt"_qs));
+    writeExport(u"ContasaPagar.txt"_qs, 1);
+    auto principal = start();
+    clock.advance(15000);
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Error);
+    EXPECT_TRUE(principal->timerNotificacao().isActive());
+    clock.advance(200000);
+    EXPECT_EQ(principal->currentPopup()->form(), u"frmContasPagar");
+}
+
+TEST_F(MainWindowTest, PopupClicksAndMenuEntriesOpenTheirWindows)
+{
+    auto principal = start();
+    principal->MostraPopUp(u"t"_qs, u"m"_qs, u"frmContasReceber"_qs, true, QString());
+    QSignalSpy quit(principal.get(), &TfrmPrincipal::quitRequested);
+    emit principal->currentPopup()->activated(u"frmContasReceber"_qs);
+    for (const char* caption : {"Aniversariantes", "Contas a Pagar", "Contas a Receber"})
+        principal->tray().action(QString::fromUtf8(caption))->trigger();
+    principal->tray().action(QStringLiteral(u"Locações"))->trigger();
+    principal->tray().action(QStringLiteral(u"Configuração de Email e SMS"))->trigger();
+    EXPECT_EQ(windows.opened, (QStringList{u"frmContasReceber"_qs, u"frmNiverCliente"_qs, u"frmContasPagar"_qs,
+                                           u"frmContasReceber"_qs, u"formLocacoes"_qs, u"settings"_qs}));
+    principal->tray().action(u"Sair"_qs)->trigger();
+    EXPECT_EQ(quit.count(), 1);
+}
+
+TEST_F(MainWindowTest, CopyDataAnnouncesSentDocuments)
+{
+    auto principal = start();
+    EXPECT_EQ(principal->WMCopyData(buildCopyDataMessage(u"ENVIADO"_qs, u"nota123.pdf"_qs)), 999);
+    EXPECT_EQ(popupText(*principal), u"Documento enviado pelo WhatsAPPnota123.pdf\rClique aqui para visualizar!");
+    EXPECT_EQ(principal->currentPopup()->complemento(), u"verde");
+    EXPECT_EQ(principal->currentPopup()->form(), u"Enviados");
+    principal->currentPopup()->close();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(principal->WMCopyData(buildCopyDataMessage(u"enviado"_qs, u"nota123.pdf"_qs)), 999);
+    EXPECT_EQ(principal->WMCopyData(buildCopyDataMessage(u"ENVIADO"_qs, QString())), 0);
+    EXPECT_EQ(principal->WMCopyData(buildCopyDataMessage(u"ENVIADO"_qs, u"x"_qs).left(101)), 0);
+    EXPECT_EQ(principal->currentPopup(), nullptr);
+
+    // The same block through the channel another program uses.
+    auto answer = std::async(std::launch::async, [name = principal->copyDataChannelName()] {
+        qint32 result = 0;
+        return CopyDataChannel::send(name, buildCopyDataMessage(u"ENVIADO"_qs, u"a.pdf"_qs), result, 5000) ? result : -1;
+    });
+    while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(answer.get(), 999);
+}
+
+TEST(CopyDataMessage, LengthsAboveFiftyReadAsFifty)
+{
+    QByteArray block = buildCopyDataMessage(u"ENVIADO"_qs, QString(60, u'x'));
+    EXPECT_EQ(parseCopyDataMessage(block)->document.size(), 50);
+    block[0] = char(200);
+    EXPECT_EQ(parseCopyDataMessage(block)->status.size(), 50);
+    EXPECT_FALSE(parseCopyDataMessage(block.left(50)));
+}
+
+TEST_F(MainWindowTest, TheWatcherAnnouncesResultsForThisWorkstationOnceEach)
+{
+    install.writeFile(u"libcef.dll"_qs, "");
+    auto principal = start();
+    const QString mine = u"." + principal->eTerminal + u'_' + principal->eUsuario;
+    StandIn relay(install.folder(), principal->vnomewhats);
+    install.writeFile(u"EnvioWhats/NaoEnviados/falha1"_qs + mine, "x");
+    install.writeFile(u"EnvioWhats/Enviados/doc123"_qs + mine.toUpper(), "x");
+    install.writeFile(u"EnvioWhats/Enviados/outro.PC99_jose"_qs, "x");
+    principal->timerArquivos().start();
+
+    clock.advance(300);
+    EXPECT_EQ(popupText(*principal), u"Documento enviado pelo WhatsAPP\rClique aqui para visualizar!");
+    EXPECT_EQ(principal->currentPopup()->complemento(), u"verde");
+    EXPECT_TRUE(QFile::exists(install.path(u"EnvioWhats/Enviados/doc123"_qs + mine.toUpper() + u"NTF")));
+
+    clock.advance(1300);
+    EXPECT_EQ(popupText(*principal), u"Falha no envio pelo WhatsAPP\rClique aqui para visualizar!");
+    EXPECT_EQ(principal->currentPopup()->form(), u"NaoEnviados");
+    EXPECT_TRUE(QFile::exists(install.path(u"EnvioWhats/NaoEnviados/falha1"_qs + mine + u"NTF")));
+
+    // The same name again: the older mark becomes NTF2.
+    install.writeFile(u"EnvioWhats/Enviados/doc123"_qs + mine.toUpper(), "y");
+    principal->currentPopup()->close();
+    QCoreApplication::processEvents();
+    clock.advance(2600);
+    EXPECT_EQ(file(install.path(u"EnvioWhats/Enviados/doc123"_qs + mine.toUpper() + u"NTF")), "y");
+    EXPECT_EQ(file(install.path(u"EnvioWhats/Enviados/doc123"_qs + mine.toUpper() + u"NTF2")), "x");
+    EXPECT_TRUE(QFile::exists(install.path(u"EnvioWhats/Enviados/outro.PC99_jose"_qs)));
+    EXPECT_TRUE(principal->timerArquivos().isActive());
+}
+
+TEST_F(MainWindowTest, TheWatcherRestartsAKilledRelayAndAnnouncesNothingUntilItRuns)
+{
+    install.writeFile(u"libcef.dll"_qs, "");
+    auto principal = start();
+    QFile::remove(install.path(principal->vnomewhats));
+    QFile::copy(QStringLiteral(QORVA_PROCESS_HELPER), install.path(principal->vnomewhats));
+    install.writeFile(u"EnvioWhats/Enviados/doc."_qs + principal->eTerminal + u'_' + principal->eUsuario, "x");
+    principal->formConfig = true;
+    principal->timerArquivos().start();
+    clock.advance(300);
+    EXPECT_EQ(RetornaExesAtivos(principal->vnomewhats), 0);
+    EXPECT_EQ(principal->currentPopup(), nullptr);
+
+    principal->formConfig = false;
+    principal->timerArquivos().start();
+    clock.advance(300);
+    // Started detached: give it a moment to appear.
+    for (int i = 0; i < 200 && RetornaExesAtivos(principal->vnomewhats) == 0; ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(RetornaExesAtivos(principal->vnomewhats), 1);
+    clock.advance(300);
+    EXPECT_NE(principal->currentPopup(), nullptr);
+}
+
+TEST_F(MainWindowTest, TheNotifierEndsWithTheErpOfItsOwnFolder)
+{
+    auto principal = start();
+    QSignalSpy quit(principal.get(), &TfrmPrincipal::quitRequested);
+    {
+        StandIn erp(install.erpFolder(), u"Kestrun.exe"_qs);
+        StandIn other(install.folder(), u"Kestrun.exe"_qs);
+        clock.advance(30000);
+        EXPECT_EQ(quit.count(), 0);
+    }
+    {
+        // An ERP running from another folder does not keep this notifier alive.
+        StandIn other(install.folder(), u"Kestrun.exe"_qs);
+        StandIn relay(install.folder(), principal->vnomewhats);
+        clock.advance(30000);
+        EXPECT_EQ(quit.count(), 1);
+        for (int i = 0; i < 200 && RetornaExesAtivos(principal->vnomewhats) != 0; ++i)
+            QThread::msleep(10);
+        EXPECT_EQ(RetornaExesAtivos(principal->vnomewhats), 0);
+    }
+    EXPECT_TRUE(principal->fechaNotificacao().isActive());
+}
