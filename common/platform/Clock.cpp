@@ -7,10 +7,11 @@
 #include <QEventLoop>
 #include <QTimer>
 
-QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+QDateTime SystemClock::now() const {
+    return QDateTime::currentDateTime();
+}
 
-void SystemClock::wait(int ms)
-{
+void SystemClock::wait(int ms) {
     if (ms <= 0) {
         QCoreApplication::processEvents();
         return;
@@ -20,6 +21,10 @@ void SystemClock::wait(int ms)
     loop.exec();
 }
 
-void SystemClock::timerStarted(Timer& timer) { timer.qtTimer().start(timer.interval()); }
+void SystemClock::timerStarted(Timer& timer) {
+    timer.qtTimer().start(timer.interval());
+}
 
-void SystemClock::timerStopped(Timer& timer) { timer.qtTimer().stop(); }
+void SystemClock::timerStopped(Timer& timer) {
+    timer.qtTimer().stop();
+}

@@ -1,9 +1,9 @@
 #include "common/platform/CopyDataChannel.h"
 
 #include <QCryptographicHash>
-#include <QRegularExpression>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtEndian>
 
@@ -11,15 +11,13 @@ namespace {
 
 constexpr int kClientTimeoutMs = 5000;
 
-QByteArray encodeInt(qint32 v)
-{
+QByteArray encodeInt(qint32 v) {
     QByteArray out(4, Qt::Uninitialized);
     qToLittleEndian(v, out.data());
     return out;
 }
 
-void answer(QLocalSocket* socket, qint32 result)
-{
+void answer(QLocalSocket* socket, qint32 result) {
     socket->write(encodeInt(result));
     socket->flush();
     socket->disconnectFromServer();
@@ -29,8 +27,7 @@ void answer(QLocalSocket* socket, qint32 result)
 
 namespace CopyDataChannel {
 
-QString nameFor(const QString& userName, const QString& programFolder)
-{
+QString nameFor(const QString& userName, const QString& programFolder) {
     const QByteArray digest =
         QCryptographicHash::hash(programFolder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     QString user = userName;
@@ -38,8 +35,7 @@ QString nameFor(const QString& userName, const QString& programFolder)
     return QStringLiteral("Notificacao-") + user.left(32) + u'-' + QString::fromLatin1(digest);
 }
 
-bool send(const QString& channelName, const QByteArray& block, qint32& result, int timeoutMs)
-{
+bool send(const QString& channelName, const QByteArray& block, qint32& result, int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(channelName);
     if (!socket.waitForConnected(timeoutMs))
@@ -61,13 +57,11 @@ bool send(const QString& channelName, const QByteArray& block, qint32& result, i
 
 CopyDataServer::CopyDataServer(Handler handler, QObject* parent)
     : QObject(parent)
-    , m_handler(std::move(handler))
-{
+    , m_handler(std::move(handler)) {
     connect(&m_server, &QLocalServer::newConnection, this, &CopyDataServer::accept);
 }
 
-bool CopyDataServer::listen(const QString& channelName)
-{
+bool CopyDataServer::listen(const QString& channelName) {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     if (m_server.listen(channelName))
         return true;
@@ -75,8 +69,7 @@ bool CopyDataServer::listen(const QString& channelName)
     return m_server.listen(channelName);
 }
 
-void CopyDataServer::accept()
-{
+void CopyDataServer::accept() {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         // A sender that never finishes its block is dropped.

@@ -11,8 +11,7 @@ struct DirectoryStamp {
     qint64 changedNs = 0;
     bool settled = false; // the last change lies far enough in the past to rely on the stamp
 
-    bool operator==(const DirectoryStamp& other) const
-    {
+    bool operator==(const DirectoryStamp& other) const {
         return inode == other.inode && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
     }
     bool isValid() const { return inode >= 0; }

@@ -8,11 +8,12 @@
 namespace {
 constexpr qint64 kSettleNs = 2'000'000'000;
 
-qint64 toNs(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+qint64 toNs(const timespec& t) {
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 } // namespace
 
-DirectoryStamp directoryStamp(const QString& folder)
-{
+DirectoryStamp directoryStamp(const QString& folder) {
     struct stat st {};
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
         return {};

@@ -10,9 +10,7 @@ class FileError : public std::runtime_error {
 public:
     explicit FileError(const QString& text)
         : std::runtime_error(text.toStdString())
-        , m_text(text)
-    {
-    }
+        , m_text(text) {}
     const QString& text() const noexcept { return m_text; }
 
 private:

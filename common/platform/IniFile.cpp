@@ -12,8 +12,7 @@
 namespace {
 
 // The section name of a "[name]" line, or nothing for any other line.
-std::optional<QString> sectionName(const QString& line)
-{
+std::optional<QString> sectionName(const QString& line) {
     const QString t = trimBlanks(line);
     if (!t.startsWith(u'['))
         return std::nullopt;
@@ -28,8 +27,7 @@ struct KeyLine {
     QString value;
 };
 
-std::optional<KeyLine> keyLine(const QString& line)
-{
+std::optional<KeyLine> keyLine(const QString& line) {
     const qsizetype eq = line.indexOf(u'=');
     if (eq < 0)
         return std::nullopt;
@@ -39,11 +37,12 @@ std::optional<KeyLine> keyLine(const QString& line)
     return KeyLine{key, trimBlanks(QStringView(line).mid(eq + 1))};
 }
 
-bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // Index range [first, end) of the lines of the first section called `section`, or first = -1.
-std::pair<qsizetype, qsizetype> sectionRange(const QStringList& lines, const QString& section)
-{
+std::pair<qsizetype, qsizetype> sectionRange(const QStringList& lines, const QString& section) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const auto name = sectionName(lines[i]);
         if (!name || !sameName(*name, section))
@@ -58,16 +57,14 @@ std::pair<qsizetype, qsizetype> sectionRange(const QStringList& lines, const QSt
 
 } // namespace
 
-QStringList IniFile::readLines(const QString& path)
-{
+QStringList IniFile::readLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return splitLines(decodeWithByteOrderMark(file.readAll()).text);
 }
 
-QString IniFile::valueIn(const QStringList& lines, const QString& section, const QString& key)
-{
+QString IniFile::valueIn(const QStringList& lines, const QString& section, const QString& key) {
     const auto [first, end] = sectionRange(lines, section);
     for (qsizetype i = first; first >= 0 && i < end; ++i) {
         const auto kv = keyLine(lines[i]);
@@ -77,8 +74,8 @@ QString IniFile::valueIn(const QStringList& lines, const QString& section, const
     return {};
 }
 
-void IniFile::setValueIn(QStringList& lines, const QString& section, const QString& key, const QString& value)
-{
+void IniFile::setValueIn(QStringList& lines, const QString& section, const QString& key,
+                         const QString& value) {
     const QString entry = key + u'=' + value;
     const auto [first, end] = sectionRange(lines, section);
     if (first < 0) {
@@ -100,13 +97,11 @@ void IniFile::setValueIn(QStringList& lines, const QString& section, const QStri
     lines.insert(lastFilled + 1, entry);
 }
 
-QString IniFile::read(const QString& path, const QString& section, const QString& key)
-{
+QString IniFile::read(const QString& path, const QString& section, const QString& key) {
     return valueIn(readLines(path), section, key);
 }
 
-bool IniFile::write(const QString& path, const QString& section, const QString& key, const QString& value)
-{
+bool IniFile::write(const QString& path, const QString& section, const QString& key, const QString& value) {
     QStringList lines = readLines(path);
     setValueIn(lines, section, key, value);
     QSaveFile file(path);

@@ -18,7 +18,8 @@ public:
 
     // The same rules over a text already in memory, for callers that read several keys at once.
     static QString valueIn(const QStringList& lines, const QString& section, const QString& key);
-    static void setValueIn(QStringList& lines, const QString& section, const QString& key, const QString& value);
+    static void setValueIn(QStringList& lines, const QString& section, const QString& key,
+                           const QString& value);
 
     static QStringList readLines(const QString& path);
 };

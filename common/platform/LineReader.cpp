@@ -9,12 +9,9 @@ constexpr qsizetype kBlock = 1 << 20;
 }
 
 LineReader::LineReader(const QString& path)
-    : m_file(path)
-{
-}
+    : m_file(path) {}
 
-bool LineReader::open()
-{
+bool LineReader::open() {
     if (!m_file.exists())
         return false;
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -23,8 +20,7 @@ bool LineReader::open()
     return true;
 }
 
-bool LineReader::fill()
-{
+bool LineReader::fill() {
     if (m_eof)
         return false;
     if (m_pos > 0) {
@@ -45,16 +41,14 @@ bool LineReader::fill()
     return true;
 }
 
-bool LineReader::atEnd()
-{
+bool LineReader::atEnd() {
     if (m_pos < m_end)
         return false;
     // Asking the file rather than reading ahead keeps the last line's view intact.
     return m_eof || m_file.atEnd();
 }
 
-QByteArrayView LineReader::readLine()
-{
+QByteArrayView LineReader::readLine() {
     qsizetype scanned = m_pos;
     for (;;) {
         const char* base = m_buffer.constData();

@@ -2,8 +2,7 @@
 
 #include <QFileInfo>
 
-QString programFolder()
-{
+QString programFolder() {
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     return exe.left(exe.lastIndexOf(u'/') + 1);
 }

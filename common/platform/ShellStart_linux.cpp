@@ -3,8 +3,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
-bool startDetachedProgram(const QString& program, const QStringList& arguments)
-{
+bool startDetachedProgram(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);

@@ -7,8 +7,7 @@
 
 namespace SystemNames {
 
-QString userNameOf(unsigned int uid)
-{
+QString userNameOf(unsigned int uid) {
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
     passwd entry{};
@@ -18,10 +17,11 @@ QString userNameOf(unsigned int uid)
     return QString::fromLocal8Bit(found->pw_name);
 }
 
-QString userName() { return userNameOf(geteuid()); }
+QString userName() {
+    return userNameOf(geteuid());
+}
 
-QString computerName()
-{
+QString computerName() {
     char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0)
         return {};

@@ -5,20 +5,17 @@
 Timer::Timer(Clock& clock, int intervalMs, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
-    , m_interval(intervalMs)
-{
+    , m_interval(intervalMs) {
     m_qtTimer.setTimerType(Qt::CoarseTimer);
     connect(&m_qtTimer, &QTimer::timeout, this, &Timer::fire);
 }
 
-Timer::~Timer()
-{
+Timer::~Timer() {
     if (m_active)
         m_clock.timerStopped(*this);
 }
 
-void Timer::setInterval(int ms)
-{
+void Timer::setInterval(int ms) {
     m_interval = ms;
     if (m_active) {
         m_clock.timerStopped(*this);
@@ -26,8 +23,7 @@ void Timer::setInterval(int ms)
     }
 }
 
-void Timer::setEnabled(bool on)
-{
+void Timer::setEnabled(bool on) {
     if (on == m_active)
         return;
     m_active = on;

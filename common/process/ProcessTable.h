@@ -6,8 +6,8 @@
 // The table of the system's own programs that are running, with their owners. Each program keeps
 // one and refreshes it from scratch before it looks at it.
 struct ProcessRow {
-    QString exe;        // which program: "Notificacao.exe", "Parlomat.exe" or "Kestrun.exe"
-    QString caminho;    // the process image: its full path, or the bare name when unreadable
+    QString exe;     // which program: "Notificacao.exe", "Parlomat.exe" or "Kestrun.exe"
+    QString caminho; // the process image: its full path, or the bare name when unreadable
     qint64 pid = 0;
     QString usuario;    // the owning account, empty when unreadable
     QString usuwindows; // the account the lister runs under

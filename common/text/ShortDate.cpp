@@ -2,11 +2,11 @@
 
 namespace {
 
-bool isBlank(char16_t c) { return c <= u' '; }
+bool isBlank(char16_t c) {
+    return c <= u' ';
+}
 
-template <typename Char>
-QDate parseChars(const Char* s, qsizetype n, int referenceYear)
-{
+template <typename Char> QDate parseChars(const Char* s, qsizetype n, int referenceYear) {
     qsizetype i = 0;
     while (i < n && isBlank(char16_t(s[i])))
         ++i;
@@ -57,18 +57,15 @@ QDate parseChars(const Char* s, qsizetype n, int referenceYear)
 
 namespace ShortDate {
 
-QDate parse(QStringView text, int referenceYear)
-{
+QDate parse(QStringView text, int referenceYear) {
     return parseChars(text.utf16(), text.size(), referenceYear);
 }
 
-QDate parse(QByteArrayView text, int referenceYear)
-{
+QDate parse(QByteArrayView text, int referenceYear) {
     return parseChars(reinterpret_cast<const unsigned char*>(text.data()), text.size(), referenceYear);
 }
 
-QString formatDdMmYy(const QDate& date)
-{
+QString formatDdMmYy(const QDate& date) {
     const int yy = date.year() % 100;
     QString out(8, Qt::Uninitialized);
     QChar* p = out.data();
@@ -84,8 +81,7 @@ QString formatDdMmYy(const QDate& date)
     return out;
 }
 
-int textOrderKey(const QDate& date)
-{
+int textOrderKey(const QDate& date) {
     return date.day() * 10000 + date.month() * 100 + (date.year() % 100);
 }
 

@@ -6,8 +6,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-TextEncoding detectByteOrderMark(const QByteArray& firstLine)
-{
+TextEncoding detectByteOrderMark(const QByteArray& firstLine) {
     struct Mark {
         QByteArray bytes;
         TextEncoding encoding;
@@ -27,8 +26,7 @@ TextEncoding detectByteOrderMark(const QByteArray& firstLine)
     return TextEncoding::Ansi;
 }
 
-TextEncoding ReadBOMandDetectEncoding(const QString& path)
-{
+TextEncoding ReadBOMandDetectEncoding(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return TextEncoding::Ansi;
@@ -37,8 +35,7 @@ TextEncoding ReadBOMandDetectEncoding(const QString& path)
 
 namespace {
 
-qsizetype markLength(TextEncoding e)
-{
+qsizetype markLength(TextEncoding e) {
     switch (e) {
     case TextEncoding::Utf8:
         return 3;
@@ -54,8 +51,7 @@ qsizetype markLength(TextEncoding e)
 
 } // namespace
 
-DecodedText decodeWithByteOrderMark(const QByteArray& bytes)
-{
+DecodedText decodeWithByteOrderMark(const QByteArray& bytes) {
     DecodedText out;
     out.encoding = detectByteOrderMark(bytes.left(4));
     const QByteArray body = bytes.mid(markLength(out.encoding));
@@ -78,18 +74,15 @@ DecodedText decodeWithByteOrderMark(const QByteArray& bytes)
     return out;
 }
 
-QByteArray encodeWithByteOrderMark(const QString& text, TextEncoding encoding)
-{
+QByteArray encodeWithByteOrderMark(const QString& text, TextEncoding encoding) {
     switch (encoding) {
     case TextEncoding::Utf8:
         return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
-    case TextEncoding::Utf16BigEndian:
-        {
+    case TextEncoding::Utf16BigEndian: {
         QByteArray body = QStringEncoder(QStringEncoder::Utf16BE).encode(text);
         return QByteArray("\xFE\xFF", 2).append(body);
     }
-    case TextEncoding::Utf16LittleEndian:
-        {
+    case TextEncoding::Utf16LittleEndian: {
         QByteArray body = QStringEncoder(QStringEncoder::Utf16LE).encode(text);
         return QByteArray("\xFF\xFE", 2).append(body);
     }
@@ -100,8 +93,7 @@ QByteArray encodeWithByteOrderMark(const QString& text, TextEncoding encoding)
     return Ansi::encode(text);
 }
 
-QStringList splitLines(const QString& text)
-{
+QStringList splitLines(const QString& text) {
     QStringList lines;
     qsizetype start = 0;
     const qsizetype n = text.size();
@@ -119,16 +111,14 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-QString joinLinesCrLf(const QStringList& lines)
-{
+QString joinLinesCrLf(const QStringList& lines) {
     QString out;
     for (const QString& line : lines)
         out += line + u"\r\n";
     return out;
 }
 
-bool isValidUtf8(const QByteArray& bytes)
-{
+bool isValidUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString ignored = QString(decoder.decode(bytes));
     return !decoder.hasError();

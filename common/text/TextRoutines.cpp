@@ -4,8 +4,7 @@
 
 #include <QDate>
 
-QString trimBlanks(QStringView text)
-{
+QString trimBlanks(QStringView text) {
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end && text[start].unicode() <= u' ')
@@ -15,8 +14,7 @@ QString trimBlanks(QStringView text)
     return text.sliced(start, end - start).toString();
 }
 
-QString ValidaData(QStringView line)
-{
+QString ValidaData(QStringView line) {
     QString field = trimBlanks(line);
     const qsizetype bar = field.indexOf(u'|');
     if (bar >= 0)
@@ -27,8 +25,7 @@ QString ValidaData(QStringView line)
     return field;
 }
 
-QString MontaValor(QStringView line, qsizetype& position)
-{
+QString MontaValor(QStringView line, qsizetype& position) {
     if (position < 0)
         position = 0;
     const qsizetype start = position;
@@ -40,8 +37,7 @@ QString MontaValor(QStringView line, qsizetype& position)
     return field;
 }
 
-QString DeixaSoNumero(QStringView text)
-{
+QString DeixaSoNumero(QStringView text) {
     QString digits;
     digits.reserve(text.size());
     for (QChar c : text) {
@@ -51,26 +47,25 @@ QString DeixaSoNumero(QStringView text)
     return digits;
 }
 
-QString removeString(QStringView text) { return DeixaSoNumero(text); }
+QString removeString(QStringView text) {
+    return DeixaSoNumero(text);
+}
 
-QString RetiraZero(QStringView phone)
-{
+QString RetiraZero(QStringView phone) {
     QString out = trimBlanks(phone);
     if (out.startsWith(u'0'))
         out.remove(0, 1);
     return out;
 }
 
-bool ValidaCelular(QStringView phone)
-{
+bool ValidaCelular(QStringView phone) {
     const QString p = trimBlanks(phone);
     if (p.size() < 10)
         return false;
     return p[2] >= u'6' && p[2] <= u'9';
 }
 
-QString FormataTelefone(QStringView phone)
-{
+QString FormataTelefone(QStringView phone) {
     QString n = DeixaSoNumero(phone);
     if (n.startsWith(u"595"))
         return n + u"@c.us";
@@ -88,14 +83,12 @@ QString FormataTelefone(QStringView phone)
     }
 }
 
-QString PrimeiroNome(QStringView name)
-{
+QString PrimeiroNome(QStringView name) {
     const qsizetype blank = name.indexOf(u' ');
     return (blank >= 0 ? name.left(blank) : name).toString();
 }
 
-void FindReplace(const QString& placeholder, const QString& replacement, QStringList& lines)
-{
+void FindReplace(const QString& placeholder, const QString& replacement, QStringList& lines) {
     if (placeholder.isEmpty())
         return;
     for (QString& line : lines)

@@ -1,22 +1,19 @@
 #include "notifier/core/ErrorReport.h"
 
-#include "common/platform/FileError.h"
+#include "notifier/core/CoreLog.h"
 
-#include <QLoggingCategory>
+#include "common/platform/FileError.h"
 
 #include <exception>
 
-Q_LOGGING_CATEGORY(lcErrors, "qorva.notifier.core")
-
-void runReportingErrors(Prompt& prompt, const std::function<void()>& work)
-{
+void runReportingErrors(Prompt& prompt, const std::function<void()>& work) {
     try {
         work();
     } catch (const FileError& e) {
-        qCWarning(lcErrors) << e.text();
+        qCWarning(lcCore) << e.text();
         prompt.message(Prompt::Icon::Error, QStringLiteral("Notificacao"), e.text());
     } catch (const std::exception& e) {
-        qCWarning(lcErrors) << e.what();
+        qCWarning(lcCore) << e.what();
         prompt.message(Prompt::Icon::Error, QStringLiteral("Notificacao"), QString::fromLocal8Bit(e.what()));
     }
 }

@@ -12,15 +12,13 @@ namespace {
 const QString kTitle = QStringLiteral(u"Veltrana Informática");
 
 // The date of a line's first field, as ValidaData finds it, read straight from the file's bytes.
-QDate lineDate(QByteArrayView line, int referenceYear)
-{
+QDate lineDate(QByteArrayView line, int referenceYear) {
     const auto* bar = static_cast<const char*>(std::memchr(line.data(), '|', size_t(line.size())));
     const QByteArrayView first = bar ? line.first(bar - line.data()) : line;
     return ShortDate::parse(first, referenceYear);
 }
 
-bool hasTwoSeparators(QByteArrayView line)
-{
+bool hasTwoSeparators(QByteArrayView line) {
     const auto* bar = static_cast<const char*>(std::memchr(line.data(), '|', size_t(line.size())));
     if (!bar)
         return false;
@@ -32,9 +30,7 @@ bool hasTwoSeparators(QByteArrayView line)
 class FieldReader {
 public:
     explicit FieldReader(QByteArrayView line)
-        : m_line(Ansi::decode(line))
-    {
-    }
+        : m_line(Ansi::decode(line)) {}
     QString next(qsizetype maxLength) { return MontaValor(m_line, m_pos).left(maxLength); }
     void skip() { MontaValor(m_line, m_pos); }
 
@@ -43,8 +39,7 @@ private:
     qsizetype m_pos = 0;
 };
 
-QString tradeNameOf(QByteArrayView header)
-{
+QString tradeNameOf(QByteArrayView header) {
     const QString text = Ansi::decode(header);
     const qsizetype bar = text.indexOf(u'|');
     return bar < 0 ? QString() : trimBlanks(QStringView(text).mid(bar + 1));
@@ -53,9 +48,7 @@ QString tradeNameOf(QByteArrayView header)
 // Walks the lines after the header the way the ERP's files are read: the end-of-file test comes
 // before a line is handled, so the file's very last line is never handled. `handle` returns false
 // to stop at an empty line.
-template <typename Handle>
-bool walkAfterHeader(LineReader& reader, Handle handle)
-{
+template <typename Handle> bool walkAfterHeader(LineReader& reader, Handle handle) {
     if (reader.atEnd())
         return true;
     QByteArrayView line = reader.readLine();
@@ -70,8 +63,7 @@ bool walkAfterHeader(LineReader& reader, Handle handle)
 
 } // namespace
 
-QString exportFileName(ExportKind kind)
-{
+QString exportFileName(ExportKind kind) {
     switch (kind) {
     case ExportKind::Aniversariantes:
         return QStringLiteral("Aniversariantes.txt");
@@ -85,8 +77,7 @@ QString exportFileName(ExportKind kind)
     return {};
 }
 
-int countDueToday(const QString& path, const QDate& today)
-{
+int countDueToday(const QString& path, const QDate& today) {
     LineReader reader(path);
     if (!reader.open())
         return 0;
@@ -110,16 +101,16 @@ int countDueToday(const QString& path, const QDate& today)
     return count;
 }
 
-std::optional<DueTodayPopup> dueTodayPopup(ExportKind kind, int count)
-{
+std::optional<DueTodayPopup> dueTodayPopup(ExportKind kind, int count) {
     if (count < 1)
         return std::nullopt;
     const QString n = QString::number(count - 1);
     const QString click = QStringLiteral("\rClique aqui para visualizar!");
     switch (kind) {
     case ExportKind::Aniversariantes:
-        return DueTodayPopup{kTitle, u"Temos " + n + u" aniversariante(s) hoje!\rClique aqui para desejar os parabéns!",
-                             QStringLiteral("frmNiverCliente"), QString()};
+        return DueTodayPopup{
+            kTitle, u"Temos " + n + u" aniversariante(s) hoje!\rClique aqui para desejar os parabéns!",
+            QStringLiteral("frmNiverCliente"), QString()};
     case ExportKind::ContasaReceb:
         return DueTodayPopup{kTitle, u"Existe(m) " + n + u" conta(s) a receber hoje!" + click,
                              QStringLiteral("frmContasReceber"), QString()};
@@ -127,16 +118,16 @@ std::optional<DueTodayPopup> dueTodayPopup(ExportKind kind, int count)
         return DueTodayPopup{kTitle, u"Existe(m) " + n + u" conta(s) a pagar hoje!" + click,
                              QStringLiteral("frmContasPagar"), QString()};
     case ExportKind::Locacao:
-        return DueTodayPopup{kTitle,
-                             count == 1 ? QStringLiteral(u"Existe 1 locação para hoje!\rClique aqui para visualizar!")
-                                        : u"Existem, " + n + u" locações para hoje!" + click,
-                             QStringLiteral("formLocacoes"), QStringLiteral("locacao")};
+        return DueTodayPopup{
+            kTitle,
+            count == 1 ? QStringLiteral(u"Existe 1 locação para hoje!\rClique aqui para visualizar!")
+                       : u"Existem, " + n + u" locações para hoje!" + click,
+            QStringLiteral("formLocacoes"), QStringLiteral("locacao")};
     }
     return std::nullopt;
 }
 
-std::optional<LoadedList<BirthdayRecord>> loadBirthdays(const QString& path, const QDate& today)
-{
+std::optional<LoadedList<BirthdayRecord>> loadBirthdays(const QString& path, const QDate& today) {
     LineReader reader(path);
     if (!reader.open())
         return std::nullopt;
@@ -165,8 +156,7 @@ std::optional<LoadedList<BirthdayRecord>> loadBirthdays(const QString& path, con
     return list;
 }
 
-std::optional<LoadedList<ReceivableRecord>> loadReceivables(const QString& path)
-{
+std::optional<LoadedList<ReceivableRecord>> loadReceivables(const QString& path) {
     LineReader reader(path);
     if (!reader.open())
         return std::nullopt;
@@ -194,8 +184,7 @@ std::optional<LoadedList<ReceivableRecord>> loadReceivables(const QString& path)
     return list;
 }
 
-std::optional<LoadedList<PayableRecord>> loadPayables(const QString& path)
-{
+std::optional<LoadedList<PayableRecord>> loadPayables(const QString& path) {
     LineReader reader(path);
     if (!reader.open())
         return std::nullopt;
@@ -220,8 +209,7 @@ std::optional<LoadedList<PayableRecord>> loadPayables(const QString& path)
     return list;
 }
 
-std::optional<LoadedList<RentalRecord>> loadRentals(const QString& path)
-{
+std::optional<LoadedList<RentalRecord>> loadRentals(const QString& path) {
     LineReader reader(path);
     if (!reader.open())
         return std::nullopt;

@@ -46,8 +46,7 @@ struct RentalRecord {
     QString data, fornecedor, valor, email, descprod;
 };
 
-template <typename Record>
-struct LoadedList {
+template <typename Record> struct LoadedList {
     QString tradeName;
     QList<Record> records;
     // True when the walk reached the end of the file (the list then shows its first row); false

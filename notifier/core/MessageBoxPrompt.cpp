@@ -2,8 +2,7 @@
 
 #include <QMessageBox>
 
-void MessageBoxPrompt::message(Icon icon, const QString& title, const QString& text)
-{
+void MessageBoxPrompt::message(Icon icon, const QString& title, const QString& text) {
     switch (icon) {
     case Icon::Information:
         QMessageBox::information(nullptr, title, text);
@@ -17,7 +16,7 @@ void MessageBoxPrompt::message(Icon icon, const QString& title, const QString& t
     }
 }
 
-bool MessageBoxPrompt::ask(const QString& title, const QString& text)
-{
-    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+bool MessageBoxPrompt::ask(const QString& title, const QString& text) {
+    return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }

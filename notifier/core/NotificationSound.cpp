@@ -1,15 +1,14 @@
 #include "notifier/core/NotificationSound.h"
 
+#include "notifier/core/CoreLog.h"
+
 #include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QSoundEffect>
 #include <QUrl>
 
-namespace {
-Q_LOGGING_CATEGORY(lcSound, "qorva.notifier.core")
-}
+namespace {}
 
 NotificationSound::NotificationSound() = default;
 NotificationSound::~NotificationSound() = default;
@@ -17,7 +16,7 @@ NotificationSound::~NotificationSound() = default;
 void NotificationSound::ExecutarAudio(const QString& resourceID) {
     QFile resource(u":/sounds/"_qs + resourceID + u".wav"_qs);
     if (!resource.open(QIODevice::ReadOnly)) {
-        qCDebug(lcSound) << "no sound resource" << resourceID;
+        qCDebug(lcCore) << "no sound resource" << resourceID;
         return;
     }
     const QByteArray wav = resource.readAll();
@@ -27,7 +26,7 @@ void NotificationSound::ExecutarAudio(const QString& resourceID) {
     const QString path = QDir(QDir::tempPath()).filePath(u"Message.wav"_qs);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(wav) != wav.size() || !out.commit()) {
-        qCDebug(lcSound) << "cannot write" << path << out.errorString();
+        qCDebug(lcCore) << "cannot write" << path << out.errorString();
         return;
     }
 

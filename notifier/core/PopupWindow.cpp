@@ -1,20 +1,19 @@
 #include "notifier/core/PopupWindow.h"
 
+#include "notifier/core/CoreLog.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcPopup, "qorva.notifier.core")
 
 const QColor BackgroundColour(255, 255, 191);
 
@@ -76,7 +75,7 @@ PopupWindow::PopupWindow(Clock& clock, const QString& titulo, const QString& men
     background->setGeometry(0, 0, 250, 72);
     const QPixmap picture(backgroundResource(complemento));
     if (picture.isNull())
-        qCWarning(lcPopup) << "background picture missing:" << backgroundResource(complemento);
+        qCWarning(lcCore) << "background picture missing:" << backgroundResource(complemento);
     background->setPixmap(picture);
 
     auto* title = new QLabel(this);

@@ -2,8 +2,7 @@
 
 #include "common/text/TextRoutines.h"
 
-QString relayCopyName(const QString& notifierFolder)
-{
+QString relayCopyName(const QString& notifierFolder) {
     QString rest = notifierFolder;
     // The root: "/" here, a drive such as "C:\" elsewhere.
     if (rest.size() >= 3 && rest[1] == u':')

@@ -4,12 +4,9 @@
 #include <QFile>
 
 ResultFolder::ResultFolder(const QString& folder)
-    : m_folder(folder)
-{
-}
+    : m_folder(folder) {}
 
-QString ResultFolder::firstAddressedTo(const QString& suffix)
-{
+QString ResultFolder::firstAddressedTo(const QString& suffix) {
     const DirectoryStamp stamp = directoryStamp(m_folder);
     if (!stamp.isValid())
         return {};
@@ -21,15 +18,14 @@ QString ResultFolder::firstAddressedTo(const QString& suffix)
     }
     for (const QString& name : std::as_const(m_names)) {
         const qsizetype dot = name.lastIndexOf(u'.');
-        if (dot >= 0 && QStringView(name).mid(dot + 1).compare(suffix, Qt::CaseInsensitive) == 0
-            && !m_passedOver.contains(name))
+        if (dot >= 0 && QStringView(name).mid(dot + 1).compare(suffix, Qt::CaseInsensitive) == 0 &&
+            !m_passedOver.contains(name))
             return name;
     }
     return {};
 }
 
-bool markResultAnnounced(const QString& folder, const QString& fileName)
-{
+bool markResultAnnounced(const QString& folder, const QString& fileName) {
     const QString path = folder + fileName;
     if (QFile::exists(path + u"NTF"))
         QFile::rename(path + u"NTF", path + u"NTF2");

@@ -1,7 +1,6 @@
 #include "notifier/core/SingleInstance.h"
 
-int notifierInstances(const ProcessTable& processos, const QString& folder)
-{
+int notifierInstances(const ProcessTable& processos, const QString& folder) {
     int count = 0;
     for (const ProcessRow& row : processos) {
         const QString runningFrom = row.caminho.left(row.caminho.lastIndexOf(u'/') + 1);

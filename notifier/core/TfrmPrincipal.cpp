@@ -1,5 +1,7 @@
 #include "notifier/core/TfrmPrincipal.h"
 
+#include "notifier/core/CoreLog.h"
+
 #include "common/platform/IniFile.h"
 #include "common/text/AnsiCodec.h"
 #include "common/text/TextRoutines.h"
@@ -16,10 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QScopedValueRollback>
-
-Q_LOGGING_CATEGORY(lcMain, "qorva.notifier.core")
 
 namespace {
 
@@ -32,8 +31,7 @@ constexpr int kCheckMs = 200000;
 constexpr int kWatcherMs = 300;
 constexpr int kWatchdogMs = 30000;
 
-void createFolder(const QString& path)
-{
+void createFolder(const QString& path) {
     if (QFileInfo::exists(path))
         return;
     if (!QDir().mkdir(path))
@@ -52,23 +50,30 @@ TfrmPrincipal::TfrmPrincipal(const QString& folder, Clock& clock, Prompt& prompt
     , m_fechaNotificacao(clock, kWatchdogMs, this)
     , m_sentFolder(folder + QStringLiteral("EnvioWhats/Enviados/"))
     , m_failedFolder(folder + QStringLiteral("EnvioWhats/NaoEnviados/"))
-    , m_copyData([this](const QByteArray& block) { return WMCopyData(block); })
-{
+    , m_copyData([this](const QByteArray& block) { return WMCopyData(block); }) {
     setWindowTitle(QStringLiteral(u"Notificação"));
-    connect(&m_timerNotificacao, &Timer::timeout, this, [this] { runReportingErrors(m_prompt, [this] { onCheckTick(); }); });
-    connect(&m_timerArquivos, &Timer::timeout, this, [this] { runReportingErrors(m_prompt, [this] { onResultTick(); }); });
+    connect(&m_timerNotificacao, &Timer::timeout, this,
+            [this] { runReportingErrors(m_prompt, [this] { onCheckTick(); }); });
+    connect(&m_timerArquivos, &Timer::timeout, this,
+            [this] { runReportingErrors(m_prompt, [this] { onResultTick(); }); });
     connect(&m_fechaNotificacao, &Timer::timeout, this,
             [this] { runReportingErrors(m_prompt, [this] { onWatchdogTick(); }); });
 
-    auto guarded = [this](auto member) { return [this, member] { runReportingErrors(m_prompt, [this, member] { (this->*member)(); }); }; };
-    connect(&m_tray, &TrayIcon::aniversariantesChosen, this,
-            [this] { runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("frmNiverCliente"), true); }); });
-    connect(&m_tray, &TrayIcon::contasPagarChosen, this,
-            [this] { runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("frmContasPagar"), false); }); });
-    connect(&m_tray, &TrayIcon::contasReceberChosen, this,
-            [this] { runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("frmContasReceber"), true); }); });
-    connect(&m_tray, &TrayIcon::locacoesChosen, this,
-            [this] { runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("formLocacoes"), false); }); });
+    auto guarded = [this](auto member) {
+        return [this, member] { runReportingErrors(m_prompt, [this, member] { (this->*member)(); }); };
+    };
+    connect(&m_tray, &TrayIcon::aniversariantesChosen, this, [this] {
+        runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("frmNiverCliente"), true); });
+    });
+    connect(&m_tray, &TrayIcon::contasPagarChosen, this, [this] {
+        runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("frmContasPagar"), false); });
+    });
+    connect(&m_tray, &TrayIcon::contasReceberChosen, this, [this] {
+        runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("frmContasReceber"), true); });
+    });
+    connect(&m_tray, &TrayIcon::locacoesChosen, this, [this] {
+        runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("formLocacoes"), false); });
+    });
     connect(&m_tray, &TrayIcon::configuracaoChosen, this, [this] {
         if (m_windows)
             runReportingErrors(m_prompt, [this] { m_windows->openSettings(); });
@@ -81,8 +86,7 @@ TfrmPrincipal::TfrmPrincipal(const QString& folder, Clock& clock, Prompt& prompt
 
 TfrmPrincipal::~TfrmPrincipal() = default;
 
-bool TfrmPrincipal::startUp()
-{
+bool TfrmPrincipal::startUp() {
     vPastaProcessos = m_folder;
     vnomewhats = relayCopyName(m_folder);
 
@@ -105,68 +109,68 @@ bool TfrmPrincipal::startUp()
         for (const QString& path : {Pasta, Enviados, NaoEnviados, PastaCartas})
             createFolder(path);
     } catch (const std::exception& e) {
-        m_prompt.message(Prompt::Icon::Error, windowTitle(),
-                         u"Não é possível executar o sistema de notificação! Erro ao criar a estrutura de pastas, "
-                         u"erro: " + QString::fromLocal8Bit(e.what()) + kPermissionsHint);
+        m_prompt.message(
+            Prompt::Icon::Error, windowTitle(),
+            u"Não é possível executar o sistema de notificação! Erro ao criar a estrutura de pastas, "
+            u"erro: " +
+                QString::fromLocal8Bit(e.what()) + kPermissionsHint);
         return false;
     }
 
     m_tray.show();
     criaIni();
     m_timerNotificacao.start();
-    if (QFile::exists(m_folder + kSettingsFile)
-        && carregaChaveINI(kSettingsFile, QStringLiteral("WHATSAPP"), QStringLiteral("EnvioArquivoAutomatico"))
-               != u"1")
+    if (QFile::exists(m_folder + kSettingsFile) &&
+        carregaChaveINI(kSettingsFile, QStringLiteral("WHATSAPP"),
+                        QStringLiteral("EnvioArquivoAutomatico")) != u"1")
         GravaLog(QStringLiteral("020 enviar arquivo do whats desabilitado nas configuracoes "));
 
     const QString letterError = writeMissingDefaultLetters(PastaCartas);
     if (!letterError.isEmpty()) {
-        m_prompt.message(Prompt::Icon::Error, windowTitle(),
-                         u"Não é possível executar o sistema de notificação! Erro ao criar arquivos de envio, erro: "
-                             + letterError + kPermissionsHint);
+        m_prompt.message(
+            Prompt::Icon::Error, windowTitle(),
+            u"Não é possível executar o sistema de notificação! Erro ao criar arquivos de envio, erro: " +
+                letterError + kPermissionsHint);
         return false;
     }
 
     if (!m_copyData.listen(copyDataChannelName()))
-        qCWarning(lcMain) << "copy-data channel unavailable:" << m_copyData.errorString();
+        qCWarning(lcCore) << "copy-data channel unavailable:" << m_copyData.errorString();
     return true;
 }
 
-QString TfrmPrincipal::copyDataChannelName() const
-{
+QString TfrmPrincipal::copyDataChannelName() const {
     return CopyDataChannel::nameFor(GetWindowsUsername(), m_folder);
 }
 
-QString TfrmPrincipal::carregaChaveINI(const QString& arquivo, const QString& chave, const QString& subChave) const
-{
+QString TfrmPrincipal::carregaChaveINI(const QString& arquivo, const QString& chave,
+                                       const QString& subChave) const {
     return IniFile::read(m_folder + arquivo, chave, subChave);
 }
 
 void TfrmPrincipal::editaChaveINI(const QString& arquivo, const QString& chave, const QString& subChave,
-                                  const QString& valor) const
-{
+                                  const QString& valor) const {
     if (!IniFile::write(m_folder + arquivo, chave, subChave, valor))
-        qCWarning(lcMain) << "cannot write" << arquivo;
+        qCWarning(lcCore) << "cannot write" << arquivo;
 }
 
-void TfrmPrincipal::criaIni()
-{
+void TfrmPrincipal::criaIni() {
     if (!QFile::exists(m_folder + kSettingsFile))
-        editaChaveINI(kSettingsFile, QStringLiteral("CONFIGURACAO"), QStringLiteral("ATIVASOM"), QStringLiteral("S"));
-    const QString som = trimBlanks(carregaChaveINI(kSettingsFile, QStringLiteral("CONFIGURACAO"), QStringLiteral("ATIVASOM")));
+        editaChaveINI(kSettingsFile, QStringLiteral("CONFIGURACAO"), QStringLiteral("ATIVASOM"),
+                      QStringLiteral("S"));
+    const QString som = trimBlanks(
+        carregaChaveINI(kSettingsFile, QStringLiteral("CONFIGURACAO"), QStringLiteral("ATIVASOM")));
     m_tray.setSoundChecked(som != u"N");
 }
 
-void TfrmPrincipal::onSoundChosen()
-{
+void TfrmPrincipal::onSoundChosen() {
     const bool wasTicked = m_tray.soundChecked();
     editaChaveINI(kSettingsFile, QStringLiteral("CONFIGURACAO"), QStringLiteral("ATIVASOM"),
                   wasTicked ? QStringLiteral("N") : QStringLiteral("S"));
     m_tray.setSoundChecked(!wasTicked);
 }
 
-void TfrmPrincipal::GravaLog(const QString& text) const
-{
+void TfrmPrincipal::GravaLog(const QString& text) const {
     if (!GravarLog)
         return;
     QFile log(m_folder + QStringLiteral("log.txt"));
@@ -174,22 +178,23 @@ void TfrmPrincipal::GravaLog(const QString& text) const
         log.write(Ansi::encode(text) + "\r\n");
 }
 
-PopupWindow* TfrmPrincipal::currentPopup() const { return m_popup.data(); }
+PopupWindow* TfrmPrincipal::currentPopup() const {
+    return m_popup.data();
+}
 
 void TfrmPrincipal::MostraPopUp(const QString& titulo, const QString& mensagem, const QString& form,
-                                bool notificacao, const QString& complemento)
-{
+                                bool notificacao, const QString& complemento) {
     auto* popup = new PopupWindow(m_clock, titulo, mensagem, form, notificacao, complemento);
     m_popup = popup;
-    connect(popup, &PopupWindow::activated, this,
-            [this](const QString& target) { runReportingErrors(m_prompt, [this, target] { onPopupActivated(target); }); });
+    connect(popup, &PopupWindow::activated, this, [this](const QString& target) {
+        runReportingErrors(m_prompt, [this, target] { onPopupActivated(target); });
+    });
     placeAndShowPopup(*popup, tmAltura);
     if (m_tray.soundChecked())
         m_sound.ExecutarAudio(QStringLiteral("MESSAGE"));
 }
 
-void TfrmPrincipal::onPopupActivated(const QString& form)
-{
+void TfrmPrincipal::onPopupActivated(const QString& form) {
     if (form == u"Enviados")
         ExecExplorer(Enviados, true, true);
     else if (form == u"NaoEnviados")
@@ -198,16 +203,14 @@ void TfrmPrincipal::onPopupActivated(const QString& form)
         openForm(form, false);
 }
 
-void TfrmPrincipal::openForm(const QString& form, bool applyRelayRule)
-{
+void TfrmPrincipal::openForm(const QString& form, bool applyRelayRule) {
     if (applyRelayRule)
         applyRelayStartRule(false);
     if (m_windows)
         m_windows->open(form);
 }
 
-bool TfrmPrincipal::runCheck(int kind)
-{
+bool TfrmPrincipal::runCheck(int kind) {
     const auto exportKind = static_cast<ExportKind>(kind);
     const int count = countDueToday(m_folder + exportFileName(exportKind), m_clock.today());
     const auto popup = dueTodayPopup(exportKind, count);
@@ -217,13 +220,20 @@ bool TfrmPrincipal::runCheck(int kind)
     return true;
 }
 
-bool TfrmPrincipal::VerificaAniversariantes() { return runCheck(int(ExportKind::Aniversariantes)); }
-bool TfrmPrincipal::VerificaContasReceber() { return runCheck(int(ExportKind::ContasaReceb)); }
-bool TfrmPrincipal::VerificaContasPagar() { return runCheck(int(ExportKind::ContasaPagar)); }
-bool TfrmPrincipal::VerificaLocacao() { return runCheck(int(ExportKind::Locacao)); }
+bool TfrmPrincipal::VerificaAniversariantes() {
+    return runCheck(int(ExportKind::Aniversariantes));
+}
+bool TfrmPrincipal::VerificaContasReceber() {
+    return runCheck(int(ExportKind::ContasaReceb));
+}
+bool TfrmPrincipal::VerificaContasPagar() {
+    return runCheck(int(ExportKind::ContasaPagar));
+}
+bool TfrmPrincipal::VerificaLocacao() {
+    return runCheck(int(ExportKind::Locacao));
+}
 
-void TfrmPrincipal::onCheckTick()
-{
+void TfrmPrincipal::onCheckTick() {
     if (m_windows && m_windows->blocksChecks())
         return;
     m_timerNotificacao.setInterval(kCheckMs);
@@ -252,14 +262,12 @@ void TfrmPrincipal::onCheckTick()
     applyRelayStartRule(true);
 }
 
-bool TfrmPrincipal::relayRunning()
-{
+bool TfrmPrincipal::relayRunning() {
     m_relayPid = findRunningProcess(vnomewhats, m_relayPid);
     return m_relayPid != 0;
 }
 
-void TfrmPrincipal::applyRelayStartRule(bool timerForm)
-{
+void TfrmPrincipal::applyRelayStartRule(bool timerForm) {
     if (!QFile::exists(m_folder + QStringLiteral("libcef.dll")))
         return;
     // The watcher also announces results of a relay that was already running when we started.
@@ -270,8 +278,7 @@ void TfrmPrincipal::applyRelayStartRule(bool timerForm)
     ExecuteProgram(m_folder + vnomewhats, QString());
 }
 
-void TfrmPrincipal::onResultTick()
-{
+void TfrmPrincipal::onResultTick() {
     // The wait after an announcement lets this timer fire again; a backlog must not nest ticks.
     if (m_resultTickRunning)
         return;
@@ -282,17 +289,18 @@ void TfrmPrincipal::onResultTick()
         applyRelayStartRule(false);
     }
     if (relayRunning()) {
-        if (!announceFirstResult(m_sentFolder, QStringLiteral("Documento enviado pelo WhatsAPP\rClique aqui para visualizar!"),
-                                 QStringLiteral("Enviados"), QStringLiteral("verde")))
-            announceFirstResult(m_failedFolder, QStringLiteral("Falha no envio pelo WhatsAPP\rClique aqui para visualizar!"),
+        if (!announceFirstResult(
+                m_sentFolder, QStringLiteral("Documento enviado pelo WhatsAPP\rClique aqui para visualizar!"),
+                QStringLiteral("Enviados"), QStringLiteral("verde")))
+            announceFirstResult(m_failedFolder,
+                                QStringLiteral("Falha no envio pelo WhatsAPP\rClique aqui para visualizar!"),
                                 QStringLiteral("NaoEnviados"), QStringLiteral("vermelho"));
     }
     m_timerArquivos.start();
 }
 
 bool TfrmPrincipal::announceFirstResult(ResultFolder& folder, const QString& text, const QString& form,
-                                        const QString& picture)
-{
+                                        const QString& picture) {
     const QString name = folder.firstAddressedTo(eTerminal + u'_' + eUsuario);
     if (name.isEmpty())
         return false;
@@ -303,8 +311,7 @@ bool TfrmPrincipal::announceFirstResult(ResultFolder& folder, const QString& tex
     return true;
 }
 
-void TfrmPrincipal::onWatchdogTick()
-{
+void TfrmPrincipal::onWatchdogTick() {
     m_fechaNotificacao.stop();
     processos.clear();
     ProcessosVeltranaRodando(processos, ProcessFilter::Notifier);
@@ -325,13 +332,14 @@ void TfrmPrincipal::onWatchdogTick()
     }
 }
 
-qint32 TfrmPrincipal::WMCopyData(const QByteArray& block)
-{
+qint32 TfrmPrincipal::WMCopyData(const QByteArray& block) {
     const auto message = parseCopyDataMessage(block);
     if (!message || message->status.isEmpty() || message->document.isEmpty())
         return 0;
     if (message->status == u"ENVIADO")
-        MostraPopUp(kTitle, u"Documento enviado pelo WhatsAPP" + message->document + u"\rClique aqui para visualizar!",
+        MostraPopUp(kTitle,
+                    u"Documento enviado pelo WhatsAPP" + message->document +
+                        u"\rClique aqui para visualizar!",
                     QStringLiteral("Enviados"), true, QStringLiteral("verde"));
     QCoreApplication::processEvents();
     return 999;

@@ -3,15 +3,15 @@
 #include <QIcon>
 
 TrayIcon::TrayIcon(QObject* parent)
-    : QObject(parent)
-{
+    : QObject(parent) {
     connect(m_menu.addAction(QStringLiteral("Aniversariantes")), &QAction::triggered, this,
             &TrayIcon::aniversariantesChosen);
     connect(m_menu.addAction(QStringLiteral("Contas a Pagar")), &QAction::triggered, this,
             &TrayIcon::contasPagarChosen);
     connect(m_menu.addAction(QStringLiteral("Contas a Receber")), &QAction::triggered, this,
             &TrayIcon::contasReceberChosen);
-    connect(m_menu.addAction(QStringLiteral(u"Locações")), &QAction::triggered, this, &TrayIcon::locacoesChosen);
+    connect(m_menu.addAction(QStringLiteral(u"Locações")), &QAction::triggered, this,
+            &TrayIcon::locacoesChosen);
     m_menu.addSeparator();
     connect(m_menu.addAction(QStringLiteral("Configuração de Email e SMS")), &QAction::triggered, this,
             &TrayIcon::configuracaoChosen);
@@ -27,8 +27,7 @@ TrayIcon::TrayIcon(QObject* parent)
     connect(m_menu.addAction(QStringLiteral("Sair")), &QAction::triggered, this, &TrayIcon::sairChosen);
 }
 
-void TrayIcon::show()
-{
+void TrayIcon::show() {
     if (!m_icon) {
         m_icon = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/pictures/tray.png")));
         m_icon->setToolTip(QStringLiteral(u"Notificação"));
@@ -37,8 +36,7 @@ void TrayIcon::show()
     m_icon->show();
 }
 
-QAction* TrayIcon::action(const QString& caption) const
-{
+QAction* TrayIcon::action(const QString& caption) const {
     for (QAction* a : m_menu.actions()) {
         if (a->text() == caption)
             return a;

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(ManualClock, FiresTimersInTimeOrderAndHonoursIntervalChanges)
-{
+TEST(ManualClock, FiresTimersInTimeOrderAndHonoursIntervalChanges) {
     ManualClock clock;
     Timer fast(clock, 300), slow(clock, 1000);
     QStringList log;
@@ -24,8 +23,7 @@ TEST(ManualClock, FiresTimersInTimeOrderAndHonoursIntervalChanges)
     EXPECT_EQ(log, QStringList{u"slow"_qs});
 }
 
-TEST(ManualClock, AWaitInsideATickLetsOtherTimersRun)
-{
+TEST(ManualClock, AWaitInsideATickLetsOtherTimersRun) {
     ManualClock clock;
     Timer outer(clock, 100), inner(clock, 50);
     int innerTicks = 0;

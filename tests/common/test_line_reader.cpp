@@ -7,8 +7,7 @@
 
 namespace {
 
-QList<QByteArray> readAllLines(const QString& path, bool& endedAtEnd)
-{
+QList<QByteArray> readAllLines(const QString& path, bool& endedAtEnd) {
     LineReader reader(path);
     QList<QByteArray> lines;
     if (!reader.open())
@@ -21,8 +20,7 @@ QList<QByteArray> readAllLines(const QString& path, bool& endedAtEnd)
 
 } // namespace
 
-TEST(LineReader, SplitsAtEveryKindOfLineEndAcrossBlocks)
-{
+TEST(LineReader, SplitsAtEveryKindOfLineEndAcrossBlocks) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.txt"));
     struct Case {
@@ -50,8 +48,7 @@ TEST(LineReader, SplitsAtEveryKindOfLineEndAcrossBlocks)
     }
 }
 
-TEST(LineReader, AMissingFileDoesNotOpen)
-{
+TEST(LineReader, AMissingFileDoesNotOpen) {
     LineReader reader(QStringLiteral("/nonexistent/file.txt"));
     EXPECT_FALSE(reader.open());
 }

@@ -1,13 +1,12 @@
 #include "common/text/AnsiCodec.h"
 #include "common/text/TextEncoding.h"
 
-#include <QTemporaryDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-TEST(AnsiCodec, RoundTripsEveryByte)
-{
+TEST(AnsiCodec, RoundTripsEveryByte) {
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all += char(b);
@@ -16,8 +15,7 @@ TEST(AnsiCodec, RoundTripsEveryByte)
     EXPECT_EQ(Ansi::encode(u"ã€\u4E2D😀"), QByteArray("\xE3\x80??"));
 }
 
-TEST(ByteOrderMark, DetectsMarksInTheirOrder)
-{
+TEST(ByteOrderMark, DetectsMarksInTheirOrder) {
     EXPECT_EQ(detectByteOrderMark("\xEF\xBB\xBFx"), TextEncoding::Utf8);
     EXPECT_EQ(detectByteOrderMark("\xFE\xFFx"), TextEncoding::Utf16BigEndian);
     EXPECT_EQ(detectByteOrderMark(QByteArray("\xFF\xFE\x00\x00", 4)), TextEncoding::Utf16LittleEndian);
@@ -36,8 +34,7 @@ TEST(ByteOrderMark, DetectsMarksInTheirOrder)
     EXPECT_EQ(ReadBOMandDetectEncoding(path), TextEncoding::Utf8);
 }
 
-TEST(ByteOrderMark, DecodesAndEncodesInTheSameForm)
-{
+TEST(ByteOrderMark, DecodesAndEncodesInTheSameForm) {
     const QString text = QStringLiteral(u"Olá ção\r\n");
     for (TextEncoding e : {TextEncoding::Ansi, TextEncoding::Utf8, TextEncoding::Utf16BigEndian,
                            TextEncoding::Utf16LittleEndian}) {
@@ -49,9 +46,9 @@ TEST(ByteOrderMark, DecodesAndEncodesInTheSameForm)
     EXPECT_EQ(encodeWithByteOrderMark(QStringLiteral(u"á"), TextEncoding::Ansi), QByteArray("\xE1"));
 }
 
-TEST(Lines, SplitAndJoin)
-{
-    EXPECT_EQ(splitLines(QStringLiteral("a\r\nb\nc\rd\r\n")), (QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs}));
+TEST(Lines, SplitAndJoin) {
+    EXPECT_EQ(splitLines(QStringLiteral("a\r\nb\nc\rd\r\n")),
+              (QStringList{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs}));
     EXPECT_EQ(splitLines(QStringLiteral("a\r\n\r\n")), (QStringList{u"a"_qs, u""_qs}));
     EXPECT_EQ(joinLinesCrLf({u"a"_qs, u""_qs}), u"a\r\n\r\n");
     EXPECT_TRUE(isValidUtf8("ol\xC3\xA1"));

@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(ValidaData, TakesTheFirstFieldWhenItIsADate)
-{
+TEST(ValidaData, TakesTheFirstFieldWhenItIsADate) {
     EXPECT_EQ(ValidaData(u"13/12/2024|Loja"), u"13/12/2024");
     EXPECT_EQ(ValidaData(u"MARIA|13/12/1980"), u"");
     EXPECT_EQ(ValidaData(u"  13/12/2024  "), u"13/12/2024");
@@ -15,8 +14,7 @@ TEST(ValidaData, TakesTheFirstFieldWhenItIsADate)
     EXPECT_EQ(ValidaData(u"|"), u"");
 }
 
-TEST(ShortDate, ParsesDayFirstFormsAndWindowsTwoDigitYears)
-{
+TEST(ShortDate, ParsesDayFirstFormsAndWindowsTwoDigitYears) {
     EXPECT_EQ(ShortDate::parse(u"13/12/2024", 2026), QDate(2024, 12, 13));
     EXPECT_EQ(ShortDate::parse(u"1/2/80", 2026), QDate(1980, 2, 1));
     EXPECT_EQ(ShortDate::parse(u"1/2/26", 2026), QDate(2026, 2, 1));
@@ -28,16 +26,14 @@ TEST(ShortDate, ParsesDayFirstFormsAndWindowsTwoDigitYears)
     EXPECT_EQ(ShortDate::formatDdMmYy(QDate(2024, 3, 5)), u"05/03/24");
 }
 
-TEST(ShortDate, TextOrderKeyFollowsTheTextComparison)
-{
+TEST(ShortDate, TextOrderKeyFollowsTheTextComparison) {
     const QDate a(2024, 1, 28), b(2024, 2, 5);
     EXPECT_EQ(ShortDate::formatDdMmYy(a) > ShortDate::formatDdMmYy(b),
               ShortDate::textOrderKey(a) > ShortDate::textOrderKey(b));
     EXPECT_GT(ShortDate::textOrderKey(a), ShortDate::textOrderKey(b));
 }
 
-TEST(MontaValor, ReadsFieldsUpToBarsAndControlCharacters)
-{
+TEST(MontaValor, ReadsFieldsUpToBarsAndControlCharacters) {
     const QString line = QStringLiteral("A|B||D");
     qsizetype pos = 0;
     QStringList got;
@@ -57,8 +53,7 @@ struct PhoneCase {
     const char16_t* expected;
 };
 
-TEST(FormataTelefone, GivesTheHandOffForm)
-{
+TEST(FormataTelefone, GivesTheHandOffForm) {
     const PhoneCase cases[] = {
         {u"(11) 98765-4321", u"1187654321"},
         {u"55 11 98765-4321", u"1187654321"},
@@ -71,11 +66,11 @@ TEST(FormataTelefone, GivesTheHandOffForm)
         {u"55123456789012345", u""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FormataTelefone(c.input), QString::fromUtf16(c.expected)) << QString::fromUtf16(c.input).toStdString();
+        EXPECT_EQ(FormataTelefone(c.input), QString::fromUtf16(c.expected))
+            << QString::fromUtf16(c.input).toStdString();
 }
 
-TEST(ValidaCelular, WantsAMobileDigitAfterTheAreaCode)
-{
+TEST(ValidaCelular, WantsAMobileDigitAfterTheAreaCode) {
     EXPECT_TRUE(ValidaCelular(u"11987654321"));
     EXPECT_TRUE(ValidaCelular(u" 1187654321 "));
     EXPECT_FALSE(ValidaCelular(u"1133334444"));
@@ -84,23 +79,20 @@ TEST(ValidaCelular, WantsAMobileDigitAfterTheAreaCode)
     EXPECT_FALSE(ValidaCelular(u""));
 }
 
-TEST(PhoneDigits, RetiraZeroAndDigitExtraction)
-{
+TEST(PhoneDigits, RetiraZeroAndDigitExtraction) {
     EXPECT_EQ(RetiraZero(u" 011987654321"), u"11987654321");
     EXPECT_EQ(RetiraZero(u"0011"), u"011");
     EXPECT_EQ(removeString(u"(11) 9.8765-4321 ramal"), u"11987654321");
     EXPECT_EQ(DeixaSoNumero(u"abc"), u"");
 }
 
-TEST(PrimeiroNome, TakesTheTextBeforeTheFirstBlank)
-{
+TEST(PrimeiroNome, TakesTheTextBeforeTheFirstBlank) {
     EXPECT_EQ(PrimeiroNome(u"JOSE DA SILVA"), u"JOSE");
     EXPECT_EQ(PrimeiroNome(u"JOSE"), u"JOSE");
     EXPECT_EQ(PrimeiroNome(u" JOSE"), u"");
 }
 
-TEST(FindReplace, ReplacesEveryOccurrenceOnceWithoutRescanning)
-{
+TEST(FindReplace, ReplacesEveryOccurrenceOnceWithoutRescanning) {
     QStringList lines{u"$$PRIM_NOME! Oi $$PRIM_NOME"_qs, u"$$PRIM_"_qs, u"NOME"_qs};
     FindReplace(u"$$PRIM_NOME"_qs, u"Ana"_qs, lines);
     EXPECT_EQ(lines, (QStringList{u"Ana! Oi Ana"_qs, u"$$PRIM_"_qs, u"NOME"_qs}));

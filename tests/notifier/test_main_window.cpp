@@ -36,8 +36,7 @@ public:
     bool blocking = false;
 };
 
-QByteArray file(const QString& path)
-{
+QByteArray file(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -46,16 +45,14 @@ QByteArray file(const QString& path)
 class StandIn {
 public:
     StandIn(const QString& folder, const QString& name)
-        : m_path(folder + name)
-    {
+        : m_path(folder + name) {
         QFile::remove(m_path);
         QFile::copy(QStringLiteral(QORVA_PROCESS_HELPER), m_path);
         m_process.start(m_path, {});
         m_process.waitForStarted();
     }
     ~StandIn() { stop(); }
-    void stop()
-    {
+    void stop() {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
             m_process.waitForFinished();
@@ -71,14 +68,12 @@ class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { qorvaInitResources(); }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         // Whatever the window started on its own (the relay copy) ends with the test.
         killtask(relayCopyName(install.folder()));
     }
 
-    std::unique_ptr<TfrmPrincipal> start()
-    {
+    std::unique_ptr<TfrmPrincipal> start() {
         // A relay copy that already exists keeps start-up from ending running relays.
         if (!QFile::exists(install.path(relayCopyName(install.folder()))))
             install.writeFile(relayCopyName(install.folder()), "copy");
@@ -90,8 +85,7 @@ protected:
 
     QString today() const { return clock.today().toString(u"dd/MM/yyyy"_qs); }
 
-    void writeExport(const QString& name, int records)
-    {
+    void writeExport(const QString& name, int records) {
         QStringList lines{today() + u"|LOJA X"};
         for (int i = 0; i < records; ++i)
             lines << today() + u"|CLIENTE " + QString::number(i) + u"|10,00|BOLETO|1|2|BANCO|1|11987654321";
@@ -99,7 +93,9 @@ protected:
         install.writeFile(name, ansiLines(lines));
     }
 
-    QString popupText(TfrmPrincipal& p) { return p.currentPopup() ? p.currentPopup()->mensagem() : QString(); }
+    QString popupText(TfrmPrincipal& p) {
+        return p.currentPopup() ? p.currentPopup()->mensagem() : QString();
+    }
 
     TempInstall install;
     ManualClock clock;
@@ -109,16 +105,14 @@ protected:
 
 } // namespace
 
-TEST(RelayCopyName, TakesTheFirstFolderBelowTheRoot)
-{
+TEST(RelayCopyName, TakesTheFirstFolderBelowTheRoot) {
     EXPECT_EQ(relayCopyName(u"/QORVA/Sistemas/Notificacao/"_qs), u"ParlomatQORVA.exe");
     EXPECT_EQ(relayCopyName(u"C:\\QORVA\\Sistemas\\Notificacao\\"_qs), u"ParlomatQORVA.exe");
     EXPECT_EQ(relayCopyName(u"/"_qs), u"Parlomat.exe");
     EXPECT_EQ(relayCopyName(u"/Loja Nova/Notificacao/"_qs), u"ParlomatLoja Nova.exe");
 }
 
-TEST(SingleInstance, CountsOnlyThisUsersNotifiersFromThisFolder)
-{
+TEST(SingleInstance, CountsOnlyThisUsersNotifiersFromThisFolder) {
     const QString folder = u"/QORVA/Sistemas/Notificacao/"_qs;
     auto row = [](const QString& exe, const QString& path, const QString& owner) {
         return ProcessRow{exe, path, 1, owner, u"maria"_qs, QString(), QString()};
@@ -134,8 +128,7 @@ TEST(SingleInstance, CountsOnlyThisUsersNotifiersFromThisFolder)
     EXPECT_EQ(notifierInstances(table, u"/qorva/sistemas/notificacao/"_qs), 0);
 }
 
-TEST_F(MainWindowTest, StartUpLaysOutFoldersSettingsLettersAndTheRelayCopy)
-{
+TEST_F(MainWindowTest, StartUpLaysOutFoldersSettingsLettersAndTheRelayCopy) {
     install.writeFile(u"Parlomat.exe"_qs, "relay program");
     install.writeFile(u"Cartas/WhatsAPP/ANIVER 1.txt"_qs, "mine");
     install.writeFile(u"log.txt"_qs, "");
@@ -153,13 +146,15 @@ TEST_F(MainWindowTest, StartUpLaysOutFoldersSettingsLettersAndTheRelayCopy)
     EXPECT_TRUE(principal.timerNotificacao().isActive());
     EXPECT_EQ(principal.timerNotificacao().interval(), 15000);
     EXPECT_FALSE(principal.timerArquivos().isActive());
-    EXPECT_EQ(file(install.path(u"log.txt"_qs)), "020 enviar arquivo do whats desabilitado nas configuracoes \r\n");
+    EXPECT_EQ(file(install.path(u"log.txt"_qs)),
+              "020 enviar arquivo do whats desabilitado nas configuracoes \r\n");
 
     // The letters a user has edited stay; the missing ones are written as shipped.
     EXPECT_EQ(file(install.path(u"Cartas/WhatsAPP/ANIVER 1.txt"_qs)), "mine");
     EXPECT_EQ(file(install.path(u"Cartas/WhatsAPP/ANIVER 2.txt"_qs)),
               "PARAB\xC9NS $$PRIM_NOME! Que todos os seus sonhos sejam realizados e todos os seus desejos "
-              "alcan\xE7""ados.Feliz Aniversario!\r\n");
+              "alcan\xE7"
+              "ados.Feliz Aniversario!\r\n");
     const QByteArray modelo3 = file(install.path(u"Cartas/WhatsAPP/Modelo3Cob.txt"_qs));
     EXPECT_TRUE(modelo3.startsWith("$$PRIM_NOME! V. Sa. esta com seu debito vencido h\xE1 meses."));
     EXPECT_EQ(modelo3.count('\x8D'), 5);
@@ -171,23 +166,22 @@ TEST_F(MainWindowTest, StartUpLaysOutFoldersSettingsLettersAndTheRelayCopy)
     EXPECT_EQ(defaultLetters().size(), 6);
 }
 
-TEST_F(MainWindowTest, StartUpEndsWithAMessageWhenTheLettersCannotBeWritten)
-{
+TEST_F(MainWindowTest, StartUpEndsWithAMessageWhenTheLettersCannotBeWritten) {
     // A file where the letters folder should be: no folder can be made there.
     install.writeFile(u"Cartas"_qs, "not a folder");
     install.writeFile(relayCopyName(install.folder()), "copy");
     TfrmPrincipal principal(install.folder(), clock, prompt);
     EXPECT_FALSE(principal.startUp());
     ASSERT_EQ(prompt.shown.size(), 1);
-    EXPECT_TRUE(prompt.shown[0].text.startsWith(
-        QStringLiteral(u"Não é possível executar o sistema de notificação! Erro ao criar arquivos de envio, erro: ")));
+    EXPECT_TRUE(prompt.shown[0].text.startsWith(QStringLiteral(
+        u"Não é possível executar o sistema de notificação! Erro ao criar arquivos de envio, erro: ")));
     EXPECT_TRUE(prompt.shown[0].text.endsWith(QStringLiteral(u" Verifique as permissões do Windows  ")));
 }
 
-TEST_F(MainWindowTest, SoundSettingOnlyCapitalNSwitchesItOff)
-{
+TEST_F(MainWindowTest, SoundSettingOnlyCapitalNSwitchesItOff) {
     for (const auto& [value, ticked] : {std::pair{"n", true}, std::pair{" N ", false}, std::pair{"", true}}) {
-        install.writeFile(u"confNotificacao.ini"_qs, QByteArray("[CONFIGURACAO]\r\nATIVASOM=") + value + "\r\n");
+        install.writeFile(u"confNotificacao.ini"_qs,
+                          QByteArray("[CONFIGURACAO]\r\nATIVASOM=") + value + "\r\n");
         auto principal = start();
         EXPECT_EQ(principal->tray().soundChecked(), ticked) << value;
     }
@@ -195,14 +189,15 @@ TEST_F(MainWindowTest, SoundSettingOnlyCapitalNSwitchesItOff)
     ASSERT_TRUE(principal->tray().soundChecked());
     principal->tray().action(QStringLiteral(u"Ativar som na notificação"))->trigger();
     EXPECT_FALSE(principal->tray().soundChecked());
-    EXPECT_EQ(principal->carregaChaveINI(u"confNotificacao.ini"_qs, u"CONFIGURACAO"_qs, u"ATIVASOM"_qs), u"N");
+    EXPECT_EQ(principal->carregaChaveINI(u"confNotificacao.ini"_qs, u"CONFIGURACAO"_qs, u"ATIVASOM"_qs),
+              u"N");
     principal->tray().action(QStringLiteral(u"Ativar som na notificação"))->trigger();
     EXPECT_TRUE(principal->tray().soundChecked());
-    EXPECT_EQ(principal->carregaChaveINI(u"confNotificacao.ini"_qs, u"CONFIGURACAO"_qs, u"ATIVASOM"_qs), u"S");
+    EXPECT_EQ(principal->carregaChaveINI(u"confNotificacao.ini"_qs, u"CONFIGURACAO"_qs, u"ATIVASOM"_qs),
+              u"S");
 }
 
-TEST_F(MainWindowTest, RotationShowsOnePopupPerTickStartingWithReceivables)
-{
+TEST_F(MainWindowTest, RotationShowsOnePopupPerTickStartingWithReceivables) {
     writeExport(u"Aniversariantes.txt"_qs, 3);
     writeExport(u"ContasaReceb.txt"_qs, 2);
     writeExport(u"ContasaPagar.txt"_qs, 1);
@@ -216,18 +211,18 @@ TEST_F(MainWindowTest, RotationShowsOnePopupPerTickStartingWithReceivables)
     EXPECT_EQ(principal->timerNotificacao().interval(), 200000);
     EXPECT_EQ(principal->tag(), 3);
 
-    const QStringList expected{u"Existe(m) 1 conta(s) a pagar hoje!\rClique aqui para visualizar!"_qs,
-                               QStringLiteral(u"Existem, 4 locações para hoje!\rClique aqui para visualizar!"),
-                               QStringLiteral(u"Temos 3 aniversariante(s) hoje!\rClique aqui para desejar os parabéns!"),
-                               u"Existe(m) 2 conta(s) a receber hoje!\rClique aqui para visualizar!"_qs};
+    const QStringList expected{
+        u"Existe(m) 1 conta(s) a pagar hoje!\rClique aqui para visualizar!"_qs,
+        QStringLiteral(u"Existem, 4 locações para hoje!\rClique aqui para visualizar!"),
+        QStringLiteral(u"Temos 3 aniversariante(s) hoje!\rClique aqui para desejar os parabéns!"),
+        u"Existe(m) 2 conta(s) a receber hoje!\rClique aqui para visualizar!"_qs};
     for (const QString& text : expected) {
         clock.advance(200000);
         EXPECT_EQ(popupText(*principal), text);
     }
 }
 
-TEST_F(MainWindowTest, TheBirthdayFileIsFirstReadAtTheSecondTick)
-{
+TEST_F(MainWindowTest, TheBirthdayFileIsFirstReadAtTheSecondTick) {
     writeExport(u"Aniversariantes.txt"_qs, 1);
     auto principal = start();
     clock.advance(15000);
@@ -237,8 +232,7 @@ TEST_F(MainWindowTest, TheBirthdayFileIsFirstReadAtTheSecondTick)
     EXPECT_EQ(principal->currentPopup()->form(), u"frmNiverCliente");
 }
 
-TEST_F(MainWindowTest, AVisibleListWindowPausesTheChecks)
-{
+TEST_F(MainWindowTest, AVisibleListWindowPausesTheChecks) {
     writeExport(u"ContasaReceb.txt"_qs, 1);
     auto principal = start();
     windows.blocking = true;
@@ -250,8 +244,7 @@ TEST_F(MainWindowTest, AVisibleListWindowPausesTheChecks)
     EXPECT_NE(principal->currentPopup(), nullptr);
 }
 
-TEST_F(MainWindowTest, AnUnreadableExportFileIsReportedAndTheRotationGoesOn)
-{
+TEST_F(MainWindowTest, AnUnreadableExportFileIsReportedAndTheRotationGoesOn) {
     QDir().mkpath(install.path(u"ContasaReceb.txt"_qs));
     writeExport(u"ContasaPagar.txt"_qs, 1);
     auto principal = start();
@@ -263,8 +256,7 @@ TEST_F(MainWindowTest, AnUnreadableExportFileIsReportedAndTheRotationGoesOn)
     EXPECT_EQ(principal->currentPopup()->form(), u"frmContasPagar");
 }
 
-TEST_F(MainWindowTest, PopupClicksAndMenuEntriesOpenTheirWindows)
-{
+TEST_F(MainWindowTest, PopupClicksAndMenuEntriesOpenTheirWindows) {
     auto principal = start();
     principal->MostraPopUp(u"t"_qs, u"m"_qs, u"frmContasReceber"_qs, true, QString());
     QSignalSpy quit(principal.get(), &TfrmPrincipal::quitRequested);
@@ -273,17 +265,18 @@ TEST_F(MainWindowTest, PopupClicksAndMenuEntriesOpenTheirWindows)
         principal->tray().action(QString::fromUtf8(caption))->trigger();
     principal->tray().action(QStringLiteral(u"Locações"))->trigger();
     principal->tray().action(QStringLiteral(u"Configuração de Email e SMS"))->trigger();
-    EXPECT_EQ(windows.opened, (QStringList{u"frmContasReceber"_qs, u"frmNiverCliente"_qs, u"frmContasPagar"_qs,
-                                           u"frmContasReceber"_qs, u"formLocacoes"_qs, u"settings"_qs}));
+    EXPECT_EQ(windows.opened,
+              (QStringList{u"frmContasReceber"_qs, u"frmNiverCliente"_qs, u"frmContasPagar"_qs,
+                           u"frmContasReceber"_qs, u"formLocacoes"_qs, u"settings"_qs}));
     principal->tray().action(u"Sair"_qs)->trigger();
     EXPECT_EQ(quit.count(), 1);
 }
 
-TEST_F(MainWindowTest, CopyDataAnnouncesSentDocuments)
-{
+TEST_F(MainWindowTest, CopyDataAnnouncesSentDocuments) {
     auto principal = start();
     EXPECT_EQ(principal->WMCopyData(buildCopyDataMessage(u"ENVIADO"_qs, u"nota123.pdf"_qs)), 999);
-    EXPECT_EQ(popupText(*principal), u"Documento enviado pelo WhatsAPPnota123.pdf\rClique aqui para visualizar!");
+    EXPECT_EQ(popupText(*principal),
+              u"Documento enviado pelo WhatsAPPnota123.pdf\rClique aqui para visualizar!");
     EXPECT_EQ(principal->currentPopup()->complemento(), u"verde");
     EXPECT_EQ(principal->currentPopup()->form(), u"Enviados");
     principal->currentPopup()->close();
@@ -297,15 +290,16 @@ TEST_F(MainWindowTest, CopyDataAnnouncesSentDocuments)
     // The same block through the channel another program uses.
     auto answer = std::async(std::launch::async, [name = principal->copyDataChannelName()] {
         qint32 result = 0;
-        return CopyDataChannel::send(name, buildCopyDataMessage(u"ENVIADO"_qs, u"a.pdf"_qs), result, 5000) ? result : -1;
+        return CopyDataChannel::send(name, buildCopyDataMessage(u"ENVIADO"_qs, u"a.pdf"_qs), result, 5000)
+                   ? result
+                   : -1;
     });
     while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         QCoreApplication::processEvents();
     EXPECT_EQ(answer.get(), 999);
 }
 
-TEST(CopyDataMessage, LengthsAboveFiftyReadAsFifty)
-{
+TEST(CopyDataMessage, LengthsAboveFiftyReadAsFifty) {
     QByteArray block = buildCopyDataMessage(u"ENVIADO"_qs, QString(60, u'x'));
     EXPECT_EQ(parseCopyDataMessage(block)->document.size(), 50);
     block[0] = char(200);
@@ -313,8 +307,7 @@ TEST(CopyDataMessage, LengthsAboveFiftyReadAsFifty)
     EXPECT_FALSE(parseCopyDataMessage(block.left(50)));
 }
 
-TEST_F(MainWindowTest, TheWatcherAnnouncesResultsForThisWorkstationOnceEach)
-{
+TEST_F(MainWindowTest, TheWatcherAnnouncesResultsForThisWorkstationOnceEach) {
     install.writeFile(u"libcef.dll"_qs, "");
     auto principal = start();
     const QString mine = u"." + principal->eTerminal + u'_' + principal->eUsuario;
@@ -345,13 +338,13 @@ TEST_F(MainWindowTest, TheWatcherAnnouncesResultsForThisWorkstationOnceEach)
     EXPECT_TRUE(principal->timerArquivos().isActive());
 }
 
-TEST_F(MainWindowTest, TheWatcherRestartsAKilledRelayAndAnnouncesNothingUntilItRuns)
-{
+TEST_F(MainWindowTest, TheWatcherRestartsAKilledRelayAndAnnouncesNothingUntilItRuns) {
     install.writeFile(u"libcef.dll"_qs, "");
     auto principal = start();
     QFile::remove(install.path(principal->vnomewhats));
     QFile::copy(QStringLiteral(QORVA_PROCESS_HELPER), install.path(principal->vnomewhats));
-    install.writeFile(u"EnvioWhats/Enviados/doc."_qs + principal->eTerminal + u'_' + principal->eUsuario, "x");
+    install.writeFile(u"EnvioWhats/Enviados/doc."_qs + principal->eTerminal + u'_' + principal->eUsuario,
+                      "x");
     principal->formConfig = true;
     principal->timerArquivos().start();
     clock.advance(300);
@@ -369,8 +362,7 @@ TEST_F(MainWindowTest, TheWatcherRestartsAKilledRelayAndAnnouncesNothingUntilItR
     EXPECT_NE(principal->currentPopup(), nullptr);
 }
 
-TEST_F(MainWindowTest, TheNotifierEndsWithTheErpOfItsOwnFolder)
-{
+TEST_F(MainWindowTest, TheNotifierEndsWithTheErpOfItsOwnFolder) {
     auto principal = start();
     QSignalSpy quit(principal.get(), &TfrmPrincipal::quitRequested);
     {

@@ -5,19 +5,15 @@
 #include <QCoreApplication>
 
 ManualClock::ManualClock(const QDateTime& start)
-    : m_now(start)
-{
-}
+    : m_now(start) {}
 
-void ManualClock::advance(qint64 ms)
-{
+void ManualClock::advance(qint64 ms) {
     const QDateTime target = m_now.addMSecs(ms);
     for (;;) {
         auto next = m_pending.end();
         for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
-            if (it->due <= target
-                && (next == m_pending.end() || it->due < next->due
-                    || (it->due == next->due && it->order < next->order)))
+            if (it->due <= target && (next == m_pending.end() || it->due < next->due ||
+                                      (it->due == next->due && it->order < next->order)))
                 next = it;
         }
         if (next == m_pending.end())
@@ -35,12 +31,10 @@ void ManualClock::advance(qint64 ms)
     QCoreApplication::processEvents();
 }
 
-void ManualClock::timerStarted(Timer& timer)
-{
+void ManualClock::timerStarted(Timer& timer) {
     m_pending.append({&timer, m_now.addMSecs(qMax(1, timer.interval())), ++m_order});
 }
 
-void ManualClock::timerStopped(Timer& timer)
-{
+void ManualClock::timerStopped(Timer& timer) {
     m_pending.removeIf([&timer](const Pending& p) { return p.timer == &timer; });
 }

@@ -18,8 +18,7 @@ public:
     // events run after each.
     void advance(qint64 ms);
 
-    void wait(int ms) override
-    {
+    void wait(int ms) override {
         m_waited += ms;
         advance(ms);
     }

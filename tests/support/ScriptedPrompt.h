@@ -15,12 +15,10 @@ public:
         bool question;
     };
 
-    void message(Icon icon, const QString& title, const QString& text) override
-    {
+    void message(Icon icon, const QString& title, const QString& text) override {
         shown.append({icon, title, text, false});
     }
-    bool ask(const QString& title, const QString& text) override
-    {
+    bool ask(const QString& title, const QString& text) override {
         shown.append({Icon::Information, title, text, true});
         return answers.isEmpty() ? false : answers.takeFirst();
     }

@@ -9,8 +9,7 @@
 
 #include <stdexcept>
 
-TempInstall::TempInstall()
-{
+TempInstall::TempInstall() {
     if (!m_root.isValid())
         throw std::runtime_error("cannot create a temporary folder");
     m_erpFolder = m_root.path() + QStringLiteral("/QORVA/Sistemas/");
@@ -18,8 +17,7 @@ TempInstall::TempInstall()
     QDir().mkpath(m_folder);
 }
 
-void TempInstall::writeFile(const QString& relative, const QByteArray& bytes) const
-{
+void TempInstall::writeFile(const QString& relative, const QByteArray& bytes) const {
     const QString full = path(relative);
     QDir().mkpath(QFileInfo(full).absolutePath());
     QFile file(full);
@@ -27,16 +25,14 @@ void TempInstall::writeFile(const QString& relative, const QByteArray& bytes) co
         throw std::runtime_error("cannot write a fixture file");
 }
 
-QByteArray TempInstall::readFile(const QString& relative) const
-{
+QByteArray TempInstall::readFile(const QString& relative) const {
     QFile file(path(relative));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
 }
 
-QByteArray ansiLines(const QStringList& lines)
-{
+QByteArray ansiLines(const QStringList& lines) {
     QByteArray out;
     for (const QString& line : lines)
         out += Ansi::encode(line) + "\r\n";

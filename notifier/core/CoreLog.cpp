@@ -1,0 +1,3 @@
+#include "notifier/core/CoreLog.h"
+
+Q_LOGGING_CATEGORY(lcCore, "qorva.notifier.core")
