@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// One HTTP(S) GET through libcurl, for the files the programs fetch from their supplier (the
+// injected script, the relay package). Certificates are always verified; only http and https are
+// spoken, and a redirect may never leave TLS once it was used.
+struct UrlDownloadOptions {
+    // Time limit of the whole transfer, redirects included; below 1 counts as 1.
+    int timeoutMs = 10000;
+    // A PEM file of authorities trusted beside the system's store; empty for the store alone.
+    QString extraAuthorities;
+    // Larger bodies are refused, so a hostile or broken server cannot exhaust memory or disk.
+    qint64 maxBytes = 64LL * 1024 * 1024;
+    // Extra request header lines, such as "Accept: text/html, */*".
+    QList<QByteArray> headers;
+    QByteArray userAgent;
+    int maxRedirects = 5;
+};
+
+struct UrlDownloadResult {
+    bool ok = false;
+    // Status of the last reply; 0 when none arrived.
+    long httpStatus = 0;
+    // The body of a successful reply (empty when it went to a file).
+    QByteArray body;
+    // Why the download failed; set whenever `ok` is false.
+    QString error;
+    // The TLS layer itself could not be used (as opposed to a peer it distrusted).
+    bool tlsUnavailable = false;
+};
+
+// Fetches `url` into memory. A reply with status 400 or above counts as a failure.
+UrlDownloadResult urlDownload(const QString& url, const UrlDownloadOptions& options = {});
+
+// Fetches `url` into the file `path`, which is replaced only when the whole body arrived; on failure
+// an earlier file at `path` is left as it was.
+UrlDownloadResult urlDownloadToFile(const QString& url, const QString& path,
+                                    const UrlDownloadOptions& options = {});
