@@ -16,7 +16,8 @@ bool LineReader::open() {
         return false;
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw FileError(m_file.fileName() + u": " + m_file.errorString());
-    m_buffer.resize(kBlock);
+    // Small files get a small block; the block grows when a line does not fit.
+    m_buffer.resize(qBound(qint64(4096), m_file.size() + 1, qint64(kBlock)));
     return true;
 }
 

@@ -88,10 +88,19 @@ int countDueToday(const QString& path, const QDate& today) {
     const int todayKey = ShortDate::textOrderKey(today);
     int current = -1;
     int count = 0;
+    // Records of one day repeat the same date text: reuse its key instead of parsing it again.
+    QByteArray lastField;
+    int lastFieldKey = -1;
     while (!reader.atEnd()) {
-        const QDate date = lineDate(line, today.year());
-        if (date.isValid())
-            current = ShortDate::textOrderKey(date);
+        const auto* bar = static_cast<const char*>(std::memchr(line.data(), '|', size_t(line.size())));
+        const QByteArrayView field = bar ? line.first(bar - line.data()) : line;
+        if (field != lastField) {
+            const QDate date = ShortDate::parse(field, today.year());
+            lastField = field.toByteArray();
+            lastFieldKey = date.isValid() ? ShortDate::textOrderKey(date) : -1;
+        }
+        if (lastFieldKey >= 0)
+            current = lastFieldKey;
         if (current > todayKey)
             break;
         if (current == todayKey)

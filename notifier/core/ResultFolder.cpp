@@ -1,7 +1,10 @@
 #include "notifier/core/ResultFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+
+#include <algorithm>
 
 ResultFolder::ResultFolder(const QString& folder)
     : m_folder(folder) {}
@@ -10,16 +13,23 @@ QString ResultFolder::firstAddressedTo(const QString& suffix) {
     const DirectoryStamp stamp = directoryStamp(m_folder);
     if (!stamp.isValid())
         return {};
-    if (!(stamp == m_stamp && m_stamp.settled)) {
-        QDir dir(m_folder);
-        dir.setSorting(QDir::Name | QDir::IgnoreCase);
-        m_names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    if (!(stamp == m_stamp && m_stamp.settled && suffix == m_suffix)) {
+        m_addressed.clear();
+        QDirIterator it(m_folder, QDir::Files | QDir::Hidden | QDir::System);
+        while (it.hasNext()) {
+            it.next();
+            const QString name = it.fileName();
+            const qsizetype dot = name.lastIndexOf(u'.');
+            if (dot >= 0 && QStringView(name).mid(dot + 1).compare(suffix, Qt::CaseInsensitive) == 0)
+                m_addressed << name;
+        }
+        std::sort(m_addressed.begin(), m_addressed.end(),
+                  [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         m_stamp = stamp;
+        m_suffix = suffix;
     }
-    for (const QString& name : std::as_const(m_names)) {
-        const qsizetype dot = name.lastIndexOf(u'.');
-        if (dot >= 0 && QStringView(name).mid(dot + 1).compare(suffix, Qt::CaseInsensitive) == 0 &&
-            !m_passedOver.contains(name))
+    for (const QString& name : std::as_const(m_addressed)) {
+        if (!m_passedOver.contains(name))
             return name;
     }
     return {};

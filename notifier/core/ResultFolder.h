@@ -6,8 +6,8 @@
 #include <QStringList>
 
 // One of the relay's result folders, as the notifier watches it for files addressed to its own
-// workstation. The listing is kept between looks while the folder has not changed, so an idle
-// watcher over thousands of results addressed to others costs a stat per look.
+// workstation. The names addressed here are kept between looks while the folder has not changed,
+// so an idle watcher over thousands of results addressed to others costs a stat per look.
 class ResultFolder {
 public:
     explicit ResultFolder(const QString& folder);
@@ -23,7 +23,8 @@ public:
 private:
     QString m_folder;
     DirectoryStamp m_stamp;
-    QStringList m_names;
+    QString m_suffix;
+    QStringList m_addressed; // files addressed to m_suffix, in name order
     QStringList m_passedOver;
 };
 
