@@ -4,6 +4,7 @@
 #include "notifier/core/MessageBoxPrompt.h"
 #include "notifier/core/SingleInstance.h"
 #include "notifier/core/TfrmPrincipal.h"
+#include "notifier/lists/CustomerListWindows.h"
 
 #include <QApplication>
 
@@ -27,6 +28,8 @@ int main(int argc, char** argv)
     SystemClock clock;
     MessageBoxPrompt prompt;
     TfrmPrincipal principal(folder, clock, prompt);
+    CustomerListWindows windows(principal);
+    principal.setListWindows(&windows);
     principal.processos = processos;
     QObject::connect(&principal, &TfrmPrincipal::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (!principal.startUp())

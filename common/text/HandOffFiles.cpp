@@ -1,0 +1,153 @@
+#include "common/text/HandOffFiles.h"
+
+#include "common/text/TextRoutines.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <filesystem>
+#include <system_error>
+
+namespace HandOff {
+
+QString handOffFolder() {
+    return QStringLiteral("EnvioWhats/");
+}
+QString sentFolder() {
+    return QStringLiteral("EnvioWhats/Enviados/");
+}
+QString notSentFolder() {
+    return QStringLiteral("EnvioWhats/NaoEnviados/");
+}
+QString lettersFolder() {
+    return QStringLiteral("Cartas/WhatsAPP/");
+}
+
+QString searchMask(MessageKind kind) {
+    switch (kind) {
+    case MessageKind::BirthdayLetter:
+        return QStringLiteral("ANIVER*.ini");
+    case MessageKind::ReceivablesLetter:
+        return QStringLiteral("CONTAS*.ini");
+    case MessageKind::Document:
+        return QStringLiteral("ArquivoEnvio*.ini");
+    }
+    return {};
+}
+
+bool matchesMask(QStringView name, QStringView mask) {
+    // Greedy wildcard match with one backtrack point, enough for "*" and "?".
+    qsizetype n = 0, m = 0, starMask = -1, starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == u'*') {
+            starMask = m++;
+            starName = n;
+        } else if (m < mask.size() && (mask[m] == u'?' || QChar::toCaseFolded(mask[m].unicode()) ==
+                                                              QChar::toCaseFolded(name[n].unicode()))) {
+            ++m;
+            ++n;
+        } else if (starMask >= 0) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == u'*')
+        ++m;
+    return m == mask.size();
+}
+
+std::optional<MessageKind> messageKindOf(QStringView fileName) {
+    for (MessageKind kind : intakeOrder) {
+        if (matchesMask(fileName, searchMask(kind)))
+            return kind;
+    }
+    return std::nullopt;
+}
+
+QString letterFileName(MessageKind kind, QStringView phone) {
+    const QString prefix =
+        kind == MessageKind::ReceivablesLetter ? QStringLiteral("CONTAS") : QStringLiteral("ANIVER");
+    return prefix + FormataTelefone(phone) + u".ini";
+}
+
+QString letterDestination(QStringView fileName) {
+    return fileName.mid(6, 10).toString();
+}
+
+QStringList documentFileLines(const DocumentMessage& message) {
+    return {u'[' + documentSection.toString() + u']',
+            keyNumeroDestino.toString() + u'=' + message.numeroDestino,
+            keyMensagem.toString() + u'=' + message.mensagem,
+            keyArquivoXML.toString() + u'=' + message.arquivoXML,
+            keyArquivoPDF.toString() + u'=' + message.arquivoPDF};
+}
+
+QString documentResultName(QStringView fileName) {
+    const QStringView stem = fileName.left(qMax<qsizetype>(0, fileName.size() - 4));
+    QStringView station;
+    if (fileName.size() > 13) {
+        const QStringView tail = fileName.mid(13);
+        const qsizetype first = tail.indexOf(u'_');
+        const qsizetype second = first < 0 ? -1 : tail.indexOf(u'_', first + 1);
+        if (second >= 0)
+            station = tail.left(second);
+    }
+    return stem.toString() + u'.' + station.toString();
+}
+
+QString temporaryNameFor(QStringView finalName) {
+    const quint32 salt = QRandomGenerator::global()->generate();
+    return u'~' + finalName.toString() + u'.' + QString::number(salt, 36) + u".tmp";
+}
+
+namespace {
+
+std::filesystem::path fsPath(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
+
+void setError(QString* error, const QString& text) {
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath() + u'/';
+    QFile file;
+    // NewOnly never opens someone else's file; a clash of random names just tries another one.
+    for (int attempt = 0; attempt < 8 && !file.isOpen(); ++attempt) {
+        file.setFileName(folder + temporaryNameFor(target.fileName()));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !file.exists()) {
+            setError(error, file.errorString());
+            return false;
+        }
+    }
+    if (!file.isOpen()) {
+        setError(error, file.errorString());
+        return false;
+    }
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written) {
+        setError(error, file.errorString());
+        file.remove();
+        return false;
+    }
+    // Rename replaces an existing file of the final name in one step, on Windows as well.
+    std::error_code ec;
+    std::filesystem::rename(fsPath(file.fileName()), fsPath(target.absoluteFilePath()), ec);
+    if (ec) {
+        setError(error, QString::fromStdString(ec.message()));
+        file.remove();
+        return false;
+    }
+    return true;
+}
+
+} // namespace HandOff

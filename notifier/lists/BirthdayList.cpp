@@ -1,0 +1,114 @@
+#include "notifier/lists/BirthdayList.h"
+
+#include "notifier/lists/LetterSend.h"
+#include "notifier/lists/LetterTemplates.h"
+#include "notifier/lists/ListsLog.h"
+
+#include "common/platform/Clock.h"
+#include "common/text/HandOffFiles.h"
+#include "common/text/TextRoutines.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QScopedValueRollback>
+
+BirthdayList::BirthdayList(ListContext context)
+    : m_ctx(std::move(context))
+    , m_model(m_ctx.clock) {
+    // The e-mail and SMS composers keep their templates here.
+    for (const char* sub : {"Cartas/Email", "Cartas/SMS"})
+        QDir().mkpath(m_ctx.folder + QString::fromLatin1(sub));
+}
+
+int BirthdayList::load() {
+    auto list =
+        loadBirthdays(m_ctx.folder + exportFileName(ExportKind::Aniversariantes), m_ctx.clock.today());
+    if (!list)
+        return -1;
+    wFantasia = list->tradeName;
+    const qsizetype rows = list->records.size();
+    m_model.setRecords(std::move(list->records));
+    return LetterSend::rowAfterLoad(list->reachedEnd, rows);
+}
+
+void BirthdayList::click(int row) {
+    if (row < 0 || row >= m_model.rowCount())
+        return;
+    const BirthdayRecord& r = m_model.record(row);
+    if (r.selecao == 1)
+        m_model.setSelecao(row, 0);
+    else if (!FormataTelefone(r.celular).isEmpty())
+        m_model.setSelecao(row, 1);
+    else
+        LetterSend::warn(m_ctx, QStringLiteral(u"Celular não é válido!"));
+}
+
+QList<BirthdayRecord> BirthdayList::selecionados() const {
+    QList<BirthdayRecord> out;
+    for (const BirthdayRecord& r : m_model.records()) {
+        if (r.selecao == 1)
+            out << r;
+    }
+    return out;
+}
+
+void BirthdayList::enviarWhatsApp() {
+    if (m_sending || !LetterSend::relayReadyOrAsk(m_ctx))
+        return;
+    const QScopedValueRollback sending(m_sending, true);
+    sendLetters();
+}
+
+void BirthdayList::sendLetters() {
+    if (!LetterSend::relayStillInstalled(m_ctx))
+        return;
+
+    iQTDFone = 0;
+    bool anyTicked = false;
+    bool invalidSeen = false;
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        const BirthdayRecord& r = m_model.record(row);
+        if (r.selecao != 1)
+            continue;
+        anyTicked = true;
+        if (ValidaCelular(trimBlanks(r.celular))) {
+            ++iQTDFone;
+        } else {
+            m_model.setSelecao(row, 0);
+            invalidSeen = true;
+        }
+    }
+    if (!anyTicked) {
+        LetterSend::warn(m_ctx, QStringLiteral(u"Selecione o(s) aniversariante(s) para enviar o WhatsApp!"));
+        return;
+    }
+    if (iQTDFone == 0) {
+        LetterSend::warn(
+            m_ctx, QStringLiteral(u"Clientes selecionados não possui celular ou são números inválidos!"));
+        return;
+    }
+    if (invalidSeen)
+        LetterSend::warn(m_ctx,
+                         QStringLiteral(u"Existe(m) celular(es) inválido(s)!\rNão será enviado WhatsApp "
+                                        u"para esses números inválidos."));
+
+    int written = 0;
+    // Pending events run between letters, so the list may change under the walk (a click, a
+    // reload from the menu): each row is read afresh and the bound is checked every time.
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        if (m_model.record(row).selecao != 1 || m_model.record(row).celular.isEmpty())
+            continue;
+        QCoreApplication::processEvents();
+        if (row >= m_model.rowCount())
+            break;
+        const BirthdayRecord r = m_model.record(row);
+        vModelocarta = carregaIniCarta(m_ctx.settingsFile());
+        fillLetter(m_ctx.mCarta, m_ctx.pastaCartas + vModelocarta + u".txt", r.nome, std::nullopt,
+                   m_ctx.pasta + HandOff::letterFileName(HandOff::MessageKind::BirthdayLetter, r.celular));
+        ++written;
+        m_ctx.clock.wait(300);
+    }
+    qCInfo(lcLists) << "birthday letters written:" << written;
+    if (written > 0)
+        LetterSend::warn(m_ctx, QStringLiteral("Mensagens enviadas!"));
+}

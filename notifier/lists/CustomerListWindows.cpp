@@ -1,0 +1,85 @@
+#include "notifier/lists/CustomerListWindows.h"
+
+#include "notifier/lists/ListContext.h"
+#include "notifier/lists/ListsLog.h"
+#include "notifier/lists/TformLocacoes.h"
+#include "notifier/lists/TfrmContasPagar.h"
+#include "notifier/lists/TfrmContasReceber.h"
+#include "notifier/lists/TfrmNiverCliente.h"
+
+#include "notifier/core/TfrmPrincipal.h"
+
+CustomerListWindows::CustomerListWindows(TfrmPrincipal& principal)
+    : m_principal(principal) {}
+
+CustomerListWindows::~CustomerListWindows() {
+    for (const QPointer<TformLocacoes>& window : std::as_const(m_locacoes))
+        delete window.data();
+}
+
+ListContext CustomerListWindows::context() {
+    // Read when a window is made: the main window sets its folders during start-up.
+    return ListContext{m_principal.folder(),      m_principal.Pasta,   m_principal.PastaCartas,
+                       m_principal.mCarta,        m_principal.clock(), m_principal.prompt(),
+                       [this] { openSettings(); }};
+}
+
+void CustomerListWindows::open(const QString& form) {
+    if (form == u"frmNiverCliente") {
+        if (!m_niverCliente)
+            m_niverCliente = std::make_unique<TfrmNiverCliente>(context());
+        m_niverCliente->openList();
+    } else if (form == u"frmContasReceber") {
+        if (!m_contasReceber)
+            m_contasReceber = std::make_unique<TfrmContasReceber>(context());
+        m_contasReceber->openList();
+    } else if (form == u"frmContasPagar") {
+        if (!m_contasPagar) {
+            m_contasPagar = std::make_unique<TfrmContasPagar>(m_principal.folder(), m_principal.clock(),
+                                                              m_principal.prompt());
+            m_contasPagar->setWindowModality(Qt::ApplicationModal);
+        }
+        // Shown anew it reads its file; already open, it only comes to the front.
+        m_contasPagar->show();
+        m_contasPagar->raise();
+        m_contasPagar->activateWindow();
+    } else if (form == u"formLocacoes") {
+        openRentals();
+    }
+}
+
+void CustomerListWindows::openRentals() {
+    m_locacoes.removeAll(nullptr);
+    auto* window = new TformLocacoes(m_principal.folder(), m_principal.prompt());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::ApplicationModal);
+    m_locacoes << window;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+TformLocacoes* CustomerListWindows::locacoes() const {
+    for (qsizetype i = m_locacoes.size() - 1; i >= 0; --i) {
+        if (m_locacoes[i])
+            return m_locacoes[i].data();
+    }
+    return nullptr;
+}
+
+bool CustomerListWindows::blocksChecks() const {
+    if ((m_niverCliente && m_niverCliente->isVisible()) || (m_contasReceber && m_contasReceber->isVisible()))
+        return true;
+    for (const QPointer<TformLocacoes>& window : m_locacoes) {
+        if (window && window->isVisible())
+            return true;
+    }
+    return false;
+}
+
+void CustomerListWindows::openSettings() {
+    if (m_settingsOpener)
+        m_settingsOpener();
+    else
+        qCInfo(lcLists) << "no settings dialog to open";
+}

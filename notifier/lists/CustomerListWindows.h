@@ -1,0 +1,52 @@
+#pragma once
+
+#include "notifier/core/ListWindows.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class TfrmPrincipal;
+class TfrmNiverCliente;
+class TfrmContasReceber;
+class TfrmContasPagar;
+class TformLocacoes;
+struct ListContext;
+
+// The list windows that the main window opens from its menu and pop-ups. Birthdays, receivables
+// and payables are created on first use and kept; a rentals window is made for each opening and
+// destroyed when it closes. Payables and rentals are modal: they block the other windows while
+// open, but the call that opens them returns at once (the event loop that would run inside a
+// blocking call runs on anyway), so tests drive them as they drive the others.
+class CustomerListWindows final : public ListWindows {
+public:
+    explicit CustomerListWindows(TfrmPrincipal& principal);
+    ~CustomerListWindows() override;
+
+    void open(const QString& form) override;
+    bool blocksChecks() const override;
+    void openSettings() override;
+
+    // The settings dialog lives in its own module; the program hands over how to open it.
+    void setSettingsOpener(std::function<void()> opener) { m_settingsOpener = std::move(opener); }
+
+    // The windows as they are now; null before first use (rentals: while none is open).
+    TfrmNiverCliente* niverCliente() const { return m_niverCliente.get(); }
+    TfrmContasReceber* contasReceber() const { return m_contasReceber.get(); }
+    TfrmContasPagar* contasPagar() const { return m_contasPagar.get(); }
+    TformLocacoes* locacoes() const;
+
+private:
+    ListContext context();
+    void openRentals();
+
+    TfrmPrincipal& m_principal;
+    std::function<void()> m_settingsOpener;
+    std::unique_ptr<TfrmNiverCliente> m_niverCliente;
+    std::unique_ptr<TfrmContasReceber> m_contasReceber;
+    std::unique_ptr<TfrmContasPagar> m_contasPagar;
+    // Each deletes itself when closed; the pointers clear themselves.
+    QList<QPointer<TformLocacoes>> m_locacoes;
+};

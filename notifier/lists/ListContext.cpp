@@ -1,0 +1,7 @@
+#include "notifier/lists/ListContext.h"
+
+#include <QFile>
+
+bool ListContext::relayInstalled() const {
+    return QFile::exists(folder + QStringLiteral("libcef.dll"));
+}

@@ -1,0 +1,81 @@
+#include "notifier/lists/ReceivablesList.h"
+
+#include "notifier/lists/LetterSend.h"
+#include "notifier/lists/LetterTemplates.h"
+#include "notifier/lists/ListsLog.h"
+
+#include "common/platform/Clock.h"
+#include "common/text/HandOffFiles.h"
+#include "common/text/TextRoutines.h"
+
+#include <QCoreApplication>
+#include <QScopedValueRollback>
+
+ReceivablesList::ReceivablesList(ListContext context)
+    : m_ctx(std::move(context))
+    , m_model(m_ctx.clock) {}
+
+int ReceivablesList::load() {
+    auto list = loadReceivables(m_ctx.folder + exportFileName(ExportKind::ContasaReceb));
+    if (!list)
+        return -1;
+    m_loaded = true;
+    wFantasia = list->tradeName;
+    const qsizetype rows = list->records.size();
+    m_model.setRecords(std::move(list->records));
+    return LetterSend::rowAfterLoad(list->reachedEnd, rows);
+}
+
+void ReceivablesList::click(int row) {
+    if (row < 0 || row >= m_model.rowCount())
+        return;
+    const ReceivableRecord& r = m_model.record(row);
+    if (r.selecao == 1)
+        m_model.setSelecao(row, 0);
+    else if (!FormataTelefone(r.fone).isEmpty())
+        m_model.setSelecao(row, 1);
+    else
+        LetterSend::warn(m_ctx, QStringLiteral(u"Celular não é válido!"));
+}
+
+void ReceivablesList::enviarWhatsApp() {
+    if (m_sending || !LetterSend::relayReadyOrAsk(m_ctx))
+        return;
+    const QScopedValueRollback sending(m_sending, true);
+    sendLetters();
+}
+
+void ReceivablesList::sendLetters() {
+    if (!m_loaded || !LetterSend::relayStillInstalled(m_ctx))
+        return;
+
+    iQTDFone = 0;
+    for (const ReceivableRecord& r : m_model.records()) {
+        if (r.selecao == 1)
+            ++iQTDFone;
+    }
+    if (iQTDFone == 0) {
+        LetterSend::warn(m_ctx, QStringLiteral(u"Selecione o(s) aniversariante(s) para enviar o WhatsApp!"));
+        return;
+    }
+
+    int written = 0;
+    // Pending events run between letters, so the list may change under the walk: each row is
+    // read afresh and the bound is checked every time.
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        if (m_model.record(row).selecao != 1 || m_model.record(row).fone.isEmpty())
+            continue;
+        QCoreApplication::processEvents();
+        if (row >= m_model.rowCount())
+            break;
+        const ReceivableRecord r = m_model.record(row);
+        vModeloConta = u"Modelo" + r.modelo + u"Cob";
+        fillLetter(m_ctx.mCarta, m_ctx.pastaCartas + vModeloConta + u".txt", r.cliente, wFantasia,
+                   m_ctx.pasta + HandOff::letterFileName(HandOff::MessageKind::ReceivablesLetter, r.fone));
+        ++written;
+        m_ctx.clock.wait(300);
+    }
+    qCInfo(lcLists) << "dunning letters written:" << written;
+    if (written > 0)
+        LetterSend::warn(m_ctx, QStringLiteral("Mensagens enviadas!"));
+}
