@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QLabel>
@@ -25,6 +26,19 @@ QFont tahoma(int pixelSize, bool bold) {
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+// The message font at its usual 13 pixels, smaller only as far as needed for a long text (a
+// document name, say) to keep its last line, the call to click, inside the label.
+QFont fittingFont(const QString& text, const QSize& box) {
+    for (int pixels = 13; pixels > 9; --pixels) {
+        const QFont font = tahoma(pixels, false);
+        const QRect needed =
+            QFontMetrics(font).boundingRect(QRect(QPoint(), box), Qt::AlignCenter | Qt::TextWordWrap, text);
+        if (needed.height() <= box.height())
+            return font;
+    }
+    return tahoma(9, false);
 }
 
 // A faint blurred shadow under the text keeps it readable on every background tint.
@@ -87,7 +101,7 @@ PopupWindow::PopupWindow(Clock& clock, const QString& titulo, const QString& men
 
     m_message = new QLabel(this);
     m_message->setGeometry(8, 29, 230, 38);
-    m_message->setFont(tahoma(13, false));
+    m_message->setFont(fittingFont(withLineBreaks(mensagem), m_message->size()));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
