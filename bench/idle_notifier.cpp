@@ -7,7 +7,7 @@
 #include "common/platform/Clock.h"
 #include "common/platform/Prompt.h"
 #include "common/process/ProcessTable.h"
-#include "notifier/core/RelayCopyName.h"
+#include "common/text/RelayCopyName.h"
 #include "notifier/core/TfrmPrincipal.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "notifier/core/ExportFiles.h"
 #include "notifier/core/ListWindows.h"
 #include "notifier/core/PopupWindow.h"
-#include "notifier/core/RelayCopyName.h"
+#include "common/text/RelayCopyName.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "notifier/core/DefaultLetters.h"
 #include "notifier/core/ListWindows.h"
 #include "notifier/core/PopupWindow.h"
-#include "notifier/core/RelayCopyName.h"
+#include "common/text/RelayCopyName.h"
 #include "notifier/core/SingleInstance.h"
 #include "notifier/core/TfrmPrincipal.h"
 

@@ -7,7 +7,7 @@
 #include "common/text/AnsiCodec.h"
 #include "notifier/core/DefaultLetters.h"
 #include "notifier/core/PopupWindow.h"
-#include "notifier/core/RelayCopyName.h"
+#include "common/text/RelayCopyName.h"
 #include "notifier/core/TfrmPrincipal.h"
 #include "notifier/lists/CustomerListWindows.h"
 #include "notifier/lists/TformLocacoes.h"

@@ -1,4 +1,4 @@
-#include "notifier/core/RelayCopyName.h"
+#include "common/text/RelayCopyName.h"
 
 #include "common/text/TextRoutines.h"
 
