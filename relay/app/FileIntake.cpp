@@ -1,0 +1,169 @@
+#include "relay/app/FileIntake.h"
+
+#include "common/platform/Clock.h"
+#include "common/platform/IniFile.h"
+#include "common/text/AnsiCodec.h"
+#include "common/text/TextEncoding.h"
+#include "common/text/TextRoutines.h"
+#include "relay/app/FilaProcesso.h"
+#include "relay/app/FileMove.h"
+#include "relay/app/RelayEngine.h"
+#include "relay/app/RelayLog.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+#include <exception>
+
+FileIntake::FileIntake(const QString& programFolder, RelayEngine& engine, FilaProcesso& fila, Clock& clock)
+    : m_folder(programFolder)
+    , m_pasta(programFolder + HandOff::handOffFolder())
+    , m_enviados(programFolder + HandOff::sentFolder())
+    , m_naoEnviados(programFolder + HandOff::notSentFolder())
+    , m_engine(engine)
+    , m_fila(fila)
+    , m_clock(clock) {}
+
+bool FileIntake::relayInstalled() const {
+    return QFile::exists(m_folder + QStringLiteral("libcef.dll"));
+}
+
+std::optional<FileIntake::Found> FileIntake::nextFile() const {
+    std::array<QString, std::size(HandOff::intakeOrder)> first;
+    QDirIterator it(m_pasta, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        const auto kind = HandOff::messageKindOf(name);
+        if (!kind)
+            continue;
+        QString& best = first[static_cast<size_t>(*kind)];
+        if (best.isEmpty() || name.compare(best, Qt::CaseInsensitive) < 0)
+            best = name;
+    }
+    for (HandOff::MessageKind kind : HandOff::intakeOrder) {
+        if (!first[static_cast<size_t>(kind)].isEmpty())
+            return Found{kind, first[static_cast<size_t>(kind)]};
+    }
+    return std::nullopt;
+}
+
+void FileIntake::EnviarMensagemWhatsAPP(const QString& ArquivoNome, const QString& ArqIni,
+                                        const QString& PastaEnvio, const QString& PastaNaoEnvio) {
+    if (!relayInstalled())
+        return;
+    QFile file(ArqIni);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    file.close();
+    const QString text = joinLinesCrLf(splitLines(decodeWithByteOrderMark(bytes).text));
+    const QString destino = HandOff::letterDestination(ArquivoNome);
+
+    bool accepted = true;
+    try {
+        m_engine.Send(destino, text, QString());
+    } catch (const std::exception& e) {
+        accepted = false;
+        qCInfo(lcRelay) << "letter refused:" << ArquivoNome << e.what();
+    }
+    if (!accepted) {
+        // A refused letter of a name already filed as not sent gets the same "-2" second chance as a
+        // sent one; without it the letter would be taken in again at every tick.
+        if (!moveFileNoReplace(ArqIni, PastaNaoEnvio) && !moveFileNoReplace(ArqIni, PastaNaoEnvio + u"-2"))
+            QFile::remove(ArqIni);
+        return;
+    }
+    if (!moveFileNoReplace(ArqIni, PastaEnvio))
+        moveFileNoReplace(ArqIni, PastaEnvio + u"-2");
+    QFile::remove(ArqIni);
+}
+
+QString FileIntake::documentText(const QString& mensagem) {
+    QString text = mensagem;
+    text.replace(u';', u'\n');
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return text + u' ';
+}
+
+void FileIntake::EnviaArquivoWhats(const QString& ArquivoNome, const QString& ArqIni, const QString&,
+                                   const QString&) {
+    if (!relayInstalled())
+        return;
+    const QString resultName = HandOff::documentResultName(ArquivoNome);
+
+    QFile file(ArqIni);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    file.close();
+    const DecodedText decoded = decodeWithByteOrderMark(bytes);
+    const QStringList lines = splitLines(decoded.text);
+    const QString section = HandOff::documentSection.toString();
+    const QString pdf = trimBlanks(IniFile::valueIn(lines, section, HandOff::keyArquivoPDF.toString()));
+    const QString xml = trimBlanks(IniFile::valueIn(lines, section, HandOff::keyArquivoXML.toString()));
+    const QString numero =
+        FormataTelefone(IniFile::valueIn(lines, section, HandOff::keyNumeroDestino.toString()));
+    QString mensagem = IniFile::valueIn(lines, section, HandOff::keyMensagem.toString());
+    // Without a mark the ERP may have written UTF-8 or ANSI; a file that is valid UTF-8 throughout
+    // is taken as UTF-8.
+    if (decoded.encoding == TextEncoding::Ansi && isValidUtf8(bytes))
+        mensagem = QString::fromUtf8(Ansi::encode(mensagem));
+    bytes.clear();
+
+    bool accepted = true;
+    try {
+        m_engine.Send(numero, documentText(mensagem), QString());
+    } catch (const std::exception& e) {
+        accepted = false;
+        qCInfo(lcRelay) << "document refused:" << ArquivoNome << e.what();
+    }
+
+    int queued = 0;
+    if (accepted && !numero.isEmpty()) {
+        // The rows of one document are committed together before its file leaves the hand-off
+        // folder: a kill in between takes the file in again rather than losing an attachment.
+        const bool inTransaction = m_fila.transaction();
+        const QDateTime now = m_clock.now();
+        const std::pair<QString, QString> attachments[] = {{xml, QStringLiteral("erroxml.txt")},
+                                                           {pdf, QStringLiteral("errodf.txt")}};
+        for (const auto& [path, errorFile] : attachments) {
+            if (path.isEmpty() || !QFileInfo(path).isFile())
+                continue;
+            QString error;
+            if (m_fila.insert(numero, path, now, &error))
+                ++queued;
+            else
+                writeErrorFile(errorFile, error);
+        }
+        QString error;
+        if (inTransaction && !m_fila.commit(&error)) {
+            writeErrorFile(QStringLiteral("errodf.txt"), error);
+            queued = 0;
+        }
+    }
+    const bool sent = accepted && (queued > 0 || (xml.isEmpty() && pdf.isEmpty()));
+    fileDocument(ArqIni, (sent ? m_enviados : m_naoEnviados) + resultName);
+    m_clock.wait(300);
+}
+
+void FileIntake::fileDocument(const QString& from, const QString& to) {
+    QFile::remove(to);
+    if (!moveFileNoReplace(from, to)) {
+        QFile::remove(to);
+        moveFileNoReplace(from, to);
+    }
+    QFile::remove(from);
+}
+
+void FileIntake::writeErrorFile(const QString& name, const QString& text) const {
+    qCWarning(lcRelay) << "attachment not queued:" << text;
+    // The folder is not ours to create; without it the error stays in the log only.
+    QString error;
+    if (!HandOff::writeFileAtomically(m_errorFolder + name, Ansi::encode(text), &error))
+        qCWarning(lcRelay) << "error file not written:" << m_errorFolder + name << error;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// What the relay uses of the WhatsApp Web engine, and nothing more. The program adapts the real
+// engine to it; tests put a fake in its place.
+//
+// Every call is made on the user-interface thread. The engine raises the events there too, and may
+// run its own message loop while a call waits, so the relay's handlers tolerate being re-entered.
+class RelayEngine {
+public:
+    virtual ~RelayEngine() = default;
+
+    // True while the engine is connected to WhatsApp Web; never throws.
+    virtual bool Auth() = 0;
+
+    // Selects the QR code inside the console page (the engine's Ft_Http mode), then starts the
+    // engine if needed (script, console, browser) and brings up the QR code. May throw.
+    virtual void FormQrCodeStart() = 0;
+    virtual bool FormQrCodeShowing() const = 0;
+    // Brings the QR display up; may throw.
+    virtual void showFormQrCode() = 0;
+
+    // The account's own number as the engine formats it; set before onGetMyNumber.
+    virtual QString MyNumber() const = 0;
+
+    // Queues a text; returns once queued. Throws (any std::exception) when the number cannot be
+    // made a WhatsApp id; other refusals (an empty text) go to the engine's error event, which the
+    // relay ignores, and count as accepted.
+    virtual void Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa) = 0;
+
+    // Reads the file now and queues it for sending; a missing or empty file is reported through
+    // the error event, not thrown. May throw for a number that cannot be made an id.
+    virtual void SendFile(const QString& PNumberPhone, const QString& PFileName, const QString& PMessage) = 0;
+
+    // Logs the account out, so that the console shows a new QR code.
+    virtual void Logtout() = 0;
+
+    // Closes the console and the browser of the current session.
+    virtual void Disconnect() = 0;
+
+    // Ends the engine in order before the program quits, so that the browser writes its profile
+    // (the login) to disk. Called once, also after Disconnect or a disconnection event; must
+    // not ask the user anything.
+    virtual void ShutDown() = 0;
+
+    // The console window that hosts the browser; the relay shows, hides and captions it.
+    virtual bool consoleExists() const = 0;
+    virtual void showConsole() = 0;
+    virtual void hideConsole() = 0;
+    virtual void setConsoleCaption(const QString& caption) = 0;
+    virtual void hideConsoleTopPanel() = 0;
+
+    // Events the relay acts on. The relay also wants the engine to behave as if a handler were
+    // set for OnGetAllContactList, OnAfterInjectJS, OnAfterInitialize, OnGetQrCode, OnGetChatList,
+    // OnGetUnReadMessages, OnGetStatus, OnGetBatteryLevel, OnIsConnected, OnLowBattery,
+    // OnGetCheckIsValidNumber, OnGetIsDelivered, OnUpdateJS and OnErroAndWarning (each doing
+    // nothing): the adapter installs empty handlers for them.
+    std::function<void()> onGetMyNumber;
+    std::function<void()> onDisconnected;
+    std::function<void()> onDisconnectedBrute;
+};

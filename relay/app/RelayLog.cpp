@@ -1,0 +1,3 @@
+#include "relay/app/RelayLog.h"
+
+Q_LOGGING_CATEGORY(lcRelay, "qorva.relay.app")

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "common/platform/Timer.h"
+#include "common/process/ProcessTable.h"
+#include "relay/app/FilaProcesso.h"
+#include "relay/app/FileIntake.h"
+#include "relay/app/RelayTray.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class Clock;
+class Prompt;
+class RelayEngine;
+
+// The relay's main window. It is never shown: it owns the queue, the five timers and the tray menu,
+// answers the engine's events and decides, at the end of every intake and send tick, which one of
+// the two runs next. The program ends by quitRequested().
+class TfrmPrincipalWS : public QObject {
+    Q_OBJECT
+public:
+    // What start-up and the liveness check look at among the running processes.
+    struct Processes {
+        std::function<int(const QString& exeName)> countRunning;
+        std::function<ProcessTable()> notifiers;
+    };
+    static Processes systemProcesses();
+
+    TfrmPrincipalWS(const QString& programFolder, RelayEngine& engine, Clock& clock, Prompt& prompt,
+                    Processes processes = systemProcesses(), QObject* parent = nullptr);
+    ~TfrmPrincipalWS() override;
+
+    // The start-up sequence. False when this copy must end at once (three others run).
+    bool FormCreate();
+
+    // "Parlomat" + the first folder below the root of `programFolder` + ".exe".
+    static QString expectedExeName(const QString& programFolder);
+
+    // Ticks and handlers, public for the tests that drive them.
+    void iniciaTimer();
+    void WhatsLogin();
+    void WhatsappGetMyNumber();
+    void mensagemTimer();
+    void tmrVerificaArquivosTimer();
+    void filamensagemTimer();
+    void FecharWhatsTimer();
+    void novoLogin();
+    void mostrarChat();
+    // The one orderly stop: the tray's finish entry, the engine's disconnection, the restart
+    // marker, the liveness check and SIGTERM/SIGINT all end here.
+    void finishProgram();
+
+    QString Pasta() const { return m_intake.Pasta(); }
+    QString Enviados() const { return m_intake.Enviados(); }
+    QString NaoEnviados() const { return m_intake.NaoEnviados(); }
+    QString vnomewhats() const { return m_vnomewhats; }
+    QString MeuNumero() const { return m_meuNumero; }
+    bool finishing() const { return m_finishing; }
+
+    Timer& inicia() { return m_inicia; }
+    Timer& mensagem() { return m_mensagem; }
+    Timer& tmrVerificaArquivos() { return m_tmrVerificaArquivos; }
+    Timer& filamensagem() { return m_filamensagem; }
+    Timer& FecharWhats() { return m_fecharWhats; }
+    FilaProcesso& fila() { return m_fila; }
+    FileIntake& intake() { return m_intake; }
+    RelayTray& tray() { return m_tray; }
+
+signals:
+    void quitRequested();
+
+private:
+    // Ends a tick with exactly one of intake and send loop running.
+    void runNext(bool sendLoop);
+    void reportError(const QString& text);
+
+    QString m_folder;
+    QString m_vnomewhats;
+    QString m_meuNumero;
+    QString m_computerName;
+    QString m_userName;
+    RelayEngine& m_engine;
+    Clock& m_clock;
+    Prompt& m_prompt;
+    Processes m_processes;
+    FilaProcesso m_fila;
+    FileIntake m_intake;
+    RelayTray m_tray;
+    Timer m_inicia;
+    Timer m_mensagem;
+    Timer m_tmrVerificaArquivos;
+    Timer m_filamensagem;
+    Timer m_fecharWhats;
+    bool m_finishing = false;
+};

@@ -1,0 +1,60 @@
+#include "relay/engine/ConsolePage.h"
+
+#include "relay/engine/EngineLog.h"
+
+#include <QDesktopServices>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+
+ConsolePage::ConsolePage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent)
+    , m_openExternally([](const QUrl& url) { QDesktopServices::openUrl(url); }) {}
+
+ConsolePage::~ConsolePage() = default;
+
+void ConsolePage::refuseDownload(QWebEngineDownloadRequest* request) {
+    if (request == nullptr)
+        return;
+    qCInfo(lcEngine) << "download refused:" << request->url().toString();
+    request->cancel();
+}
+
+void ConsolePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                           const QString&) {
+    if (m_onConsoleMessage)
+        m_onConsoleMessage(message);
+}
+
+QWebEnginePage* ConsolePage::createWindow(WebWindowType) {
+    // Qt asks for a page before it knows the address; a catcher page takes the first navigation,
+    // hands it to the desktop and cancels it, so nothing opens inside.
+    return new ConsolePopupCatcher(
+        profile(), [this](const QUrl& url) { openOutside(url); }, this);
+}
+
+bool ConsolePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+void ConsolePage::openOutside(const QUrl& url) {
+    if (url.isEmpty() || !url.isValid())
+        return;
+    qCInfo(lcEngine) << "opening outside:" << url.toString();
+    if (m_openExternally)
+        m_openExternally(url);
+}
+
+ConsolePopupCatcher::ConsolePopupCatcher(QWebEngineProfile* profile, std::function<void(const QUrl&)> open,
+                                         QObject* parent)
+    : QWebEnginePage(profile, parent)
+    , m_open(std::move(open)) {}
+
+bool ConsolePopupCatcher::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
+    if (!m_done) {
+        m_done = true;
+        if (m_open)
+            m_open(url);
+        deleteLater();
+    }
+    return false;
+}

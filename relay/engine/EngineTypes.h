@@ -1,0 +1,43 @@
+#pragma once
+
+#include "relay/engine/TypeHeader.h"
+
+#include <QString>
+
+#include <functional>
+
+class TResponseRecord;
+
+// The session states of the engine. The numbers are part of the engine's public vocabulary.
+enum class TStatusType {
+    Inject_Initialized = 0,
+    Inject_Initializing = 1, // never entered; kept for StatusToStr
+    Inject_Destroying = 2,
+    Inject_Destroy = 3,
+    Server_Disconnected = 4,
+    Server_Disconnecting = 5,
+    Server_Connected = 6,
+    Server_ConnectedDown = 7,
+    Server_Connecting = 8,
+    Server_ConnectingNoPhone = 9,
+    Server_ConnectingReaderCode = 10,
+    Server_TimeOut = 11, // never entered; kept for StatusToStr
+};
+
+// Where the login QR code is shown.
+enum class TFormQrCodeType {
+    Ft_Desktop = 0, // the engine's own QR window
+    Ft_Http = 1,    // the console window itself: the user scans the code on the page
+    Ft_None = 2,    // no window; the code only reaches OnGetQrCode
+};
+
+// Language of the engine's messages.
+enum class TLanguageInject { TL_Portugues_BR = 0, TL_English = 1, TL_Espanol = 2, TL_Farsi = 3 };
+
+// How the console and the settings report to the engine: a kind, a text and a record lent for the
+// call only (or none).
+using TNotificationCenter =
+    std::function<void(TTypeHeader PTypeHeader, const QString& PValue, const TResponseRecord* PReturnClass)>;
+
+// The engine's error relay as the console calls it (sender, error text, additional text).
+using TOnErroInternal = std::function<void(const QString& PError, const QString& PInfoAdc)>;

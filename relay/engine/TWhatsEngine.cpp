@@ -1,0 +1,607 @@
+#include "relay/engine/TWhatsEngine.h"
+
+#include "relay/engine/CommandCatalogue.h"
+#include "relay/engine/EngineApplication.h"
+#include "relay/engine/EngineLog.h"
+#include "relay/engine/ResponseRecords.h"
+#include "relay/engine/TCEFConfig.h"
+
+#include "common/platform/Clock.h"
+#include "common/platform/FileError.h"
+#include "common/platform/Prompt.h"
+#include "common/platform/Timer.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QVBoxLayout>
+
+// The script holder reads its freshness stamp and the engine-wide error flag from the runtime.
+class TWhatsEngine::ScriptRuntime final : public TWhatsEngineJSRuntime {
+public:
+    explicit ScriptRuntime(TCEFConfig& runtime)
+        : m_runtime(runtime) {}
+    QString PathJs() const override { return m_runtime.PathJs(); }
+    bool PathJsOverdue() const override { return m_runtime.PathJsOverdue(); }
+    void UpdateDateIniFile() override { m_runtime.UpdateDateIniFile(); }
+    void SetError() override { m_runtime.SetError(); }
+    bool ErrorInt() const override { return m_runtime.ErrorInt(); }
+
+private:
+    TCEFConfig& m_runtime;
+};
+
+namespace {
+
+// Shown while a shutdown waits for the console; it may be closed only once the engine has ended.
+class ShutdownWaitWindow final : public QDialog {
+public:
+    ShutdownWaitWindow(const EngineMessages& messages, std::function<bool()> mayClose)
+        : m_mayClose(std::move(mayClose)) {
+        setWindowTitle(messages.AguardeFinalizandoServico);
+        setWindowFlags(Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowStaysOnTopHint);
+        setFixedSize(298, 124);
+
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* panel = new QFrame(this);
+        panel->setFixedWidth(81);
+        panel->setFrameShape(QFrame::NoFrame);
+        auto* panelLayout = new QVBoxLayout(panel);
+        auto* activity = new QProgressBar(panel);
+        activity->setRange(0, 0); // busy: animates without a value
+        activity->setTextVisible(false);
+        activity->setOrientation(Qt::Vertical);
+        activity->setFixedSize(24, 64);
+        panelLayout->addWidget(activity, 0, Qt::AlignCenter);
+        layout->addWidget(panel);
+
+        auto* label = new QLabel(messages.FinalizandoThreads, this);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setMargin(8);
+        QFont font = label->font();
+        font.setPointSize(10);
+        label->setFont(font);
+        layout->addWidget(label, 1);
+
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            move(screen->geometry().center() - rect().center());
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (m_mayClose())
+            event->accept();
+        else
+            event->ignore();
+    }
+    void reject() override {
+        if (m_mayClose())
+            QDialog::reject();
+    }
+
+private:
+    std::function<bool()> m_mayClose;
+};
+
+} // namespace
+
+TWhatsEngine::TWhatsEngine(TCEFConfig& runtime, Clock& clock, Prompt& prompt, EngineApplication& application,
+                           ConsoleFactory consoleFactory, QObject* parent)
+    : QObject(parent)
+    , m_runtime(runtime)
+    , m_clock(clock)
+    , m_prompt(prompt)
+    , m_application(application)
+    , m_consoleFactory(std::move(consoleFactory))
+    , m_random([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); })
+    , m_messages(EngineMessages::forLanguage(TLanguageInject::TL_Portugues_BR)) {
+    if (runtime.IniFIle().isEmpty())
+        throw FileError(m_messages.GlobalCefIndefinido);
+
+    m_scriptRuntime = std::make_unique<ScriptRuntime>(runtime);
+    FInjectConfig =
+        std::make_unique<TWhatsEngineConfig>(runtime, [this](TTypeHeader kind, const QString& value) {
+            Int_OnNotificationCenter(kind, value, nullptr);
+        });
+    FInjectJS = std::make_unique<TWhatsEngineJS>(*m_scriptRuntime, prompt, runtime.programFolder());
+    FAdjustNumber = std::make_unique<TWhatsEngineAdjusteNumber>(clock);
+
+    // The first load raises no event: the handlers are set afterwards.
+    FInjectJS->UpdateNow();
+    FInjectJS->OnUpdateJS = [this] {
+        if (OnUpdateJS)
+            OnUpdateJS(this);
+    };
+    FInjectJS->OnErrorInternal = [this](const QString& error, const QString& info) {
+        ErrorInternal(error, info);
+    };
+
+    FDestroyTmr = new Timer(clock, kForgetConsoleAfterMs, this);
+    connect(FDestroyTmr, &Timer::timeout, this, [this] {
+        FDestroyTmr->stop();
+        forgetConsole();
+    });
+}
+
+TWhatsEngine::~TWhatsEngine() {
+    try {
+        FormQrCodeStop();
+    } catch (const std::exception& e) {
+        qCWarning(lcEngine) << "stopping the QR code at the end:" << e.what();
+    }
+    // Commands still waiting go with their timers (children of this); the console goes first so
+    // that nothing it reports reaches a half-destroyed engine.
+    forgetConsole();
+}
+
+void TWhatsEngine::setLanguageInject(TLanguageInject language) {
+    FLanguageInject = language;
+    m_messages = EngineMessages::forLanguage(language);
+}
+
+QString TWhatsEngine::StatusToStr(TStatusType status) {
+    const int index = int(status);
+    if (index < 0 || index >= 12)
+        return {};
+    return EngineMessages::portugues().StatusTexts[index];
+}
+
+QString TWhatsEngine::StatusToStr() const {
+    const int index = int(Fstatus);
+    if (index < 0 || index >= 12)
+        return {};
+    return m_messages.StatusTexts[index];
+}
+
+void TWhatsEngine::setStatus(TStatusType status, bool announce) {
+    Fstatus = status;
+    if (announce)
+        raiseStatus();
+}
+
+void TWhatsEngine::raiseStatus() {
+    if (OnGetStatus)
+        OnGetStatus(this);
+}
+
+void TWhatsEngine::ErrorInternal(const QString& PError, const QString& PInfoAdc) {
+    if (OnErroAndWarning)
+        OnErroAndWarning(this, PError, PInfoAdc);
+}
+
+void TWhatsEngine::raiseAfterInjectJS() {
+    if (OnAfterInjectJS)
+        OnAfterInjectJS(this);
+}
+
+void TWhatsEngine::setOnLowBattery(std::function<void(QObject* sender)> handler) {
+    m_onLowBattery = std::move(handler);
+    if (m_console)
+        m_console->setMonitorLowBattry(bool(m_onLowBattery));
+}
+
+bool TWhatsEngine::Auth(bool PRaise) {
+    const bool ok = TestConnect();
+    if (!ok && PRaise)
+        throw FileError(m_messages.NaoConectado);
+    return ok;
+}
+
+void TWhatsEngine::Loaded() {
+    if (FInjectConfig->AutoStart())
+        FormQrCodeStart(false);
+}
+
+// ---- Console creation and the login session
+
+bool TWhatsEngine::CreateConsole() {
+    if (m_runtime.ErrorInt())
+        return m_console != nullptr;
+    if (m_console)
+        return true;
+    try {
+        FInjectJS->UpdateNow();
+        if (FInjectJS->Ready()) {
+            FDestruido = false;
+            m_console = m_consoleFactory(*this);
+            if (!m_console)
+                return false;
+            m_console->setNotificationCenter(
+                [this](TTypeHeader kind, const QString& value, const TResponseRecord* record) {
+                    Int_OnNotificationCenter(kind, value, record);
+                });
+            m_console->setMonitorLowBattry(bool(m_onLowBattery));
+            m_console->setErrorInternal(
+                [this](const QString& error, const QString& info) { ErrorInternal(error, info); });
+            m_console->Connect();
+        }
+    } catch (const FileError& e) {
+        qCWarning(lcEngine) << "console not created:" << e.text();
+        return false;
+    } catch (const std::exception& e) {
+        qCWarning(lcEngine) << "console not created:" << e.what();
+        return false;
+    }
+    return m_console != nullptr;
+}
+
+void TWhatsEngine::FormQrCodeStart(bool PViewForm) {
+    if (m_application.isTerminating())
+        return;
+    const bool hadConsole = m_console != nullptr;
+    if (Fstatus == TStatusType::Inject_Destroying || Fstatus == TStatusType::Server_Disconnecting) {
+        m_prompt.message(Prompt::Icon::Error, m_application.title(), m_messages.SessaoAnteriorFinalizando);
+        return;
+    }
+    bool viewForm = true;
+    if (Fstatus == TStatusType::Inject_Destroy || Fstatus == TStatusType::Server_Disconnected) {
+        if (!CreateConsole()) {
+            m_prompt.message(Prompt::Icon::Error, m_application.title(), m_messages.ConsoleSemInject);
+            return;
+        }
+        viewForm = PViewForm;
+        if (hadConsole)
+            FormQrCodeReloader();
+    }
+    m_clock.wait(30);
+    if (m_console)
+        m_console->StartQrCode(FFormQrCodeType, viewForm);
+}
+
+void TWhatsEngine::FormQrCodeStop() {
+    if (m_console)
+        m_console->StopQrCode(FFormQrCodeType);
+}
+
+void TWhatsEngine::FormQrCodeReloader() {
+    if (m_console)
+        m_console->ReloaderWeb();
+}
+
+bool TWhatsEngine::FormQrCodeShowing() const {
+    if (!m_console)
+        return false;
+    switch (FFormQrCodeType) {
+    case TFormQrCodeType::Ft_Desktop:
+        return m_console->qrWindowExists() && m_console->qrWindowShowing();
+    case TFormQrCodeType::Ft_Http:
+        return m_console->isShowing();
+    case TFormQrCodeType::Ft_None:
+        break;
+    }
+    return false;
+}
+
+void TWhatsEngine::setFormQrCodeShowing(bool) {
+    if (m_console) {
+        if (FFormQrCodeType == TFormQrCodeType::Ft_Desktop && m_console->qrWindowExists()) {
+            m_console->showQrWindow(FFormQrCodeType);
+            return;
+        }
+        if (FFormQrCodeType == TFormQrCodeType::Ft_Http ||
+            (FFormQrCodeType == TFormQrCodeType::Ft_None && Fstatus == TStatusType::Inject_Initialized)) {
+            m_console->show();
+            return;
+        }
+    }
+    if (FFormQrCodeType != TFormQrCodeType::Ft_None)
+        throw FileError(m_messages.ErroDesconhecido);
+}
+
+void TWhatsEngine::setFormQrCodeType(TFormQrCodeType value) {
+    if (value == FFormQrCodeType)
+        return;
+    if (Fstatus == TStatusType::Inject_Initialized)
+        throw FileError(m_messages.OperacaoAposInicializacao);
+    ClearQrCode();
+    if (m_console)
+        m_console->StopWebBrowser();
+    FFormQrCodeType = value;
+    setStatus(TStatusType::Server_Disconnected, false);
+}
+
+void TWhatsEngine::ClearQrCode() {
+    if (!OnGetQrCode)
+        return;
+    const auto empty = TClassPadrao::Create<TResultQRCodeClass>(u"{\"result\":[]}"_qs);
+    OnGetQrCode(this, *empty);
+}
+
+// ---- What the console reports
+
+void TWhatsEngine::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QString& PValue,
+                                            const TResponseRecord* PReturnClass) {
+    using T = TTypeHeader;
+    switch (PTypeHeader) {
+    case T::Th_AlterConfig:
+        if (m_console)
+            m_console->SetZoom(FInjectConfig->Zoom());
+        break;
+    case T::Th_GetCheckIsValidNumber:
+        if (m_console && OnGetCheckIsValidNumber) {
+            if (const auto* r = dynamic_cast<const TResponseCheckIsValidNumber*>(PReturnClass))
+                OnGetCheckIsValidNumber(this, r->fNumber, r->FResult);
+        }
+        break;
+    case T::Th_GetProfilePicThumb:
+        if (m_console && OnGetProfilePicThumb) {
+            if (const auto* r = dynamic_cast<const TResponseGetProfilePicThumb*>(PReturnClass))
+                OnGetProfilePicThumb(this, r->fBase64);
+        }
+        break;
+    case T::Th_GetCheckIsConnected:
+        if (m_console && OnIsConnected) {
+            if (const auto* r = dynamic_cast<const TResponseCheckIsConnected*>(PReturnClass))
+                OnIsConnected(this, r->FResult);
+        }
+        break;
+    case T::Th_GetAllChats:
+    case T::Th_GetUnreadMessages: {
+        const auto* chats = dynamic_cast<const TChatList*>(PReturnClass);
+        if (!chats)
+            throw FileError(m_messages.ErroDesconhecido + u" in Int_OnNotificationCenter"_qs);
+        if (PTypeHeader == T::Th_GetAllChats) {
+            if (OnGetChatList)
+                OnGetChatList(*chats);
+        } else if (OnGetUnReadMessages) {
+            OnGetUnReadMessages(*chats);
+        }
+        break;
+    }
+    case T::Th_ConnectedDown:
+        setStatus(TStatusType::Server_ConnectedDown);
+        Disconnect();
+        break;
+    case T::Th_ForceDisconnect:
+        if (OnDisconnectedBrute)
+            OnDisconnectedBrute(this);
+        Disconnect();
+        break;
+    case T::Th_Initialized:
+        Fstatus = TStatusType::Inject_Initialized;
+        if (OnAfterInitialize)
+            OnAfterInitialize(this);
+        raiseStatus();
+        break;
+    case T::Th_Initializing:
+        if (m_console) {
+            m_console->catalogue().GetMyNumber();
+            m_console->catalogue().checkUpdateVersion();
+            m_clock.wait(40);
+            if (m_console)
+                m_console->catalogue().GetAllContacts(true);
+        }
+        raiseStatus();
+        break;
+    case T::Th_getAllGroups:
+        if (const auto* r = dynamic_cast<const TRetornoAllGroups*>(PReturnClass); r && OnGetAllGroupList)
+            OnGetAllGroupList(*r);
+        break;
+    case T::Th_getAllGroupAdmins:
+        if (const auto* r = dynamic_cast<const TRetornoAllGroupAdmins*>(PReturnClass);
+            r && OnGetAllGroupAdmins)
+            OnGetAllGroupAdmins(*r);
+        break;
+    case T::Th_GetAllGroupContacts:
+        if (const auto* r = dynamic_cast<const TClassAllGroupContacts*>(PReturnClass);
+            r && OnGetAllGroupContacts)
+            OnGetAllGroupContacts(*r);
+        break;
+    case T::Th_GetMyNumber:
+        FMyNumber = FAdjustNumber->FormatOut(PValue);
+        if (OnGetMyNumber)
+            OnGetMyNumber(this);
+        break;
+    case T::Th_getWhatsappVersion:
+        FWhatsappWeb = PValue;
+        if (OnGetWhatsappVersion)
+            OnGetWhatsappVersion(this);
+        break;
+    case T::Th_getIsDelivered:
+        deliveryReport(PValue);
+        break;
+    case T::Th_GetStatusMessage:
+        FStatusMessage = PValue;
+        if (OnGetStatusMessage)
+            OnGetStatusMessage(this);
+        break;
+    case T::Th_GetMe:
+        if (const auto* r = dynamic_cast<const TGetMeClass*>(PReturnClass); r && OnGetMe)
+            OnGetMe(*r);
+        break;
+    case T::Th_NewCheckIsValidNumber:
+        if (const auto* r = dynamic_cast<const TReturnCheckNumber*>(PReturnClass); r && OnNewGetNumber)
+            OnNewGetNumber(*r);
+        break;
+    case T::Th_GetIncomingCall:
+        if (const auto* r = dynamic_cast<const TReturnIncomingCall*>(PReturnClass); r && OnGetIncomingCall)
+            OnGetIncomingCall(*r);
+        break;
+    case T::Th_GetBatteryLevel:
+        batteryRule(PValue);
+        break;
+    case T::Th_Connected:
+        SetConnectedState(true);
+        ClearQrCode();
+        break;
+    case T::Th_Disconnected:
+        SetConnectedState(false);
+        ClearQrCode();
+        break;
+    case T::Th_Abort:
+        setStatus(TStatusType::Server_Disconnected);
+        break;
+    case T::Th_GetQrCodeForm:
+        setStatus(TStatusType::Server_ConnectingReaderCode);
+        break;
+    case T::Th_Disconnecting:
+        setStatus(TStatusType::Server_Disconnecting);
+        break;
+    case T::Th_Connecting:
+        setStatus(TStatusType::Server_Connecting);
+        break;
+    case T::Th_ConnectingNoPhone:
+        setStatus(TStatusType::Server_ConnectingNoPhone);
+        break;
+    case T::Th_Destroying:
+        setStatus(TStatusType::Inject_Destroying);
+        break;
+    case T::Th_Destroy:
+        setStatus(TStatusType::Inject_Destroy);
+        break;
+    default:
+        break;
+    }
+}
+
+void TWhatsEngine::SetConnectedState(bool Connected) {
+    if (Connected) {
+        if (Fstatus == TStatusType::Server_Connected)
+            return;
+        Fstatus = TStatusType::Server_Connected;
+        if (m_console)
+            m_console->stopQrCapture();
+        if (OnConnected)
+            OnConnected(this);
+    } else if (Fstatus == TStatusType::Server_Connected) {
+        Fstatus = TStatusType::Server_Disconnected;
+        if (m_console)
+            m_console->DisConnect();
+        if (OnDisconnected)
+            OnDisconnected(this);
+    }
+    raiseStatus();
+}
+
+namespace {
+
+// A value as JSON text: strings keep their quotes.
+QString jsonText(const QJsonValue& value) {
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+} // namespace
+
+void TWhatsEngine::deliveryReport(const QString& PValue) {
+    FIsDelivered = PValue;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(PValue.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw FileError(m_messages.ErroDesconhecido);
+    const QJsonValue result = document.object().value(u"result"_qs);
+    if (!result.isObject())
+        throw FileError(m_messages.ErroDesconhecido);
+    const QJsonObject report = result.toObject();
+    // The contact comes as "true_<number>@c.us...": six characters of prefix (quote included).
+    const QString contact = jsonText(report.value(u"contact"_qs));
+    const qsizetype at = contact.indexOf(u'@');
+    FIsDeliveredNumber = at > 6 ? contact.mid(6, at - 6) : QString();
+    FIsDeliveredStatus = jsonText(report.value(u"status"_qs));
+    FIsDeliveredBody = report.value(u"body"_qs).toString();
+    if (OnGetIsDelivered)
+        OnGetIsDelivered(this);
+}
+
+void TWhatsEngine::batteryRule(const QString& PValue) {
+    bool ok = false;
+    const int level = PValue.trimmed().toInt(&ok);
+    FGetBatteryLevel = ok ? level : -1;
+    if (!m_onLowBattery)
+        return;
+    if (FGetBatteryLevel <= FInjectConfig->LowBatteryIs())
+        m_onLowBattery(this);
+    else if (OnGetBatteryLevel)
+        OnGetBatteryLevel(this);
+}
+
+// ---- Ending a session
+
+void TWhatsEngine::Disconnect() {
+    if (Fstatus == TStatusType::Inject_Destroying || Fstatus == TStatusType::Server_Disconnecting)
+        throw FileError(m_messages.AguardeFinalizando);
+    if (FDestruido)
+        return;
+    FDestruido = true;
+    const QDateTime started = m_clock.now();
+
+    if (m_console) {
+        m_console->postFinalize();
+        bool forced = false;
+        while (Fstatus != TStatusType::Inject_Destroy && m_console) {
+            m_clock.wait(10);
+            const qint64 elapsed = started.msecsTo(m_clock.now());
+            if (Fstatus == TStatusType::Inject_Destroy || !m_console)
+                break;
+            if (!forced && elapsed >= kForceCloseAfterMs) {
+                forced = true;
+                qCWarning(lcEngine) << "console did not close in time; forcing it";
+                m_console->startSentinel();
+                m_clock.wait(1000);
+                if (m_console && Fstatus != TStatusType::Inject_Destroy)
+                    m_console->postDestroyParent();
+            } else if (forced && elapsed >= kForceCloseAfterMs + kGiveUpAfterForceMs) {
+                // A console that ignores even the forced close is given up, so that a new session
+                // can start once it is forgotten.
+                qCWarning(lcEngine) << "console did not end after the forced close; giving up on it";
+                setStatus(TStatusType::Inject_Destroy);
+                break;
+            }
+        }
+    }
+    FDestroyTmr->start();
+}
+
+void TWhatsEngine::forgetConsole() {
+    if (!m_console)
+        return;
+    // A console being destroyed may still announce its end; nobody is listening any more.
+    m_console->setNotificationCenter({});
+    m_console->setErrorInternal({});
+    m_console.reset();
+}
+
+void TWhatsEngine::showWaitWindowAndDisconnect() {
+    ShutdownWaitWindow window(m_messages, [this] { return Fstatus == TStatusType::Inject_Destroy; });
+    window.show();
+    m_application.hideMainForm();
+    Disconnect();
+    window.close();
+}
+
+bool TWhatsEngine::ShutDown(bool PWarning) {
+    if (PWarning && !m_prompt.ask(m_application.title(), m_messages.DesejaFinalizar))
+        return false;
+    try {
+        showWaitWindowAndDisconnect();
+    } catch (const std::exception& e) {
+        qCWarning(lcEngine) << "shutdown failed:" << e.what();
+        m_application.requestTerminate();
+    }
+    m_clock.wait(5000);
+    m_application.releaseRuntime();
+    m_clock.wait(5000);
+    try {
+        m_application.terminate();
+    } catch (const std::exception& e) {
+        qCWarning(lcEngine) << "termination:" << e.what();
+    }
+    return true;
+}
+
+void TWhatsEngine::Logtout() {
+    if (!commandAllowed())
+        return;
+    runLater(false, [](EngineConsole&, CommandCatalogue& catalogue) { catalogue.Logout(); });
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "ManualClock.h"
+#include "ScriptedPrompt.h"
+#include "TempInstall.h"
+#include "common/text/TextRoutines.h"
+#include "relay/app/RelayEngine.h"
+#include "relay/app/TfrmPrincipalWS.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+// Behaves as the engine does towards the relay: a number too short to become a WhatsApp id makes
+// Send and SendFile throw; everything accepted is recorded.
+class FakeRelayEngine final : public RelayEngine {
+public:
+    struct Sent {
+        QString number;
+        QString text; // the message, or the file for SendFile
+    };
+
+    bool Auth() override { return connected; }
+    void FormQrCodeStart() override {
+        ++qrStarts;
+        if (failQrStart)
+            throw std::runtime_error("Console ainda não obteve os comandos de INJECT JS");
+    }
+    bool FormQrCodeShowing() const override { return qrShowing; }
+    void showFormQrCode() override { qrShowing = true; }
+    QString MyNumber() const override { return myNumber; }
+    void Send(const QString& number, const QString& message, const QString&) override {
+        check(number);
+        texts.append({number, message});
+    }
+    void SendFile(const QString& number, const QString& fileName, const QString& message) override {
+        if (throwOnSendFile)
+            throw std::runtime_error("engine failure");
+        check(number);
+        EXPECT_TRUE(message.isEmpty());
+        files.append({number, fileName});
+    }
+    void Logtout() override { ++logouts; }
+    void Disconnect() override { ++disconnects; }
+    void ShutDown() override { ++shutdowns; }
+    bool consoleExists() const override { return console; }
+    void showConsole() override {
+        console = true;
+        consoleVisible = true;
+    }
+    void hideConsole() override { consoleVisible = false; }
+    void setConsoleCaption(const QString& caption) override { consoleCaption = caption; }
+    void hideConsoleTopPanel() override { topPanelHidden = true; }
+
+    void reportMyNumber(const QString& number) {
+        myNumber = number;
+        if (onGetMyNumber)
+            onGetMyNumber();
+    }
+
+    bool connected = false;
+    bool failQrStart = false;
+    bool qrShowing = false;
+    bool throwOnSendFile = false;
+    bool console = false;
+    bool consoleVisible = false;
+    bool topPanelHidden = false;
+    int qrStarts = 0;
+    int logouts = 0;
+    int disconnects = 0;
+    int shutdowns = 0;
+    QString myNumber;
+    QString consoleCaption;
+    QList<Sent> texts;
+    QList<Sent> files;
+
+private:
+    static void check(const QString& number) {
+        if (DeixaSoNumero(number).size() < 10)
+            throw std::runtime_error("Número inválido");
+    }
+};
+
+// A relay in a temporary installation with the hand-off folders, the installed marker and a
+// notifier that keeps running.
+class RelayFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char16_t* folder : {u"EnvioWhats/Enviados", u"EnvioWhats/NaoEnviados", u"logs"})
+            QDir().mkpath(install.path(QString::fromUtf16(folder)));
+        install.writeFile(u"libcef.dll"_qs, "");
+        makeWindow();
+    }
+
+    void makeWindow() {
+        window.reset();
+        engine = std::make_unique<FakeRelayEngine>();
+        TfrmPrincipalWS::Processes processes{[this](const QString&) { return runningCopies; },
+                                             [this] {
+                                                 ProcessTable table;
+                                                 if (notifierRuns)
+                                                     table.append(ProcessRow{});
+                                                 return table;
+                                             }};
+        window = std::make_unique<TfrmPrincipalWS>(install.folder(), *engine, clock, prompt, processes);
+        window->intake().setErrorFolder(install.path(u"logs/"_qs));
+        QObject::connect(window.get(), &TfrmPrincipalWS::quitRequested, [this] { ++quits; });
+    }
+
+    // Starts the relay and lets the login complete: the intake is open afterwards.
+    void startConnected() {
+        ASSERT_TRUE(window->FormCreate());
+        clock.advance(200);
+        engine->connected = true;
+        engine->reportMyNumber(u"551187654321"_qs);
+        clock.advance(1000);
+        ASSERT_NE(window->tmrVerificaArquivos().isActive(), window->filamensagem().isActive());
+        engine->texts.clear(); // the connected notice
+    }
+
+    void handOff(const QString& name, const QByteArray& bytes) const {
+        install.writeFile(u"EnvioWhats/"_qs + name, bytes);
+    }
+    QStringList filesIn(const QString& relative) const {
+        return QDir(install.path(relative)).entryList(QDir::Files, QDir::Name);
+    }
+    // The hand-off files still waiting (the folders below are not counted).
+    QStringList waiting() const { return filesIn(u"EnvioWhats"_qs); }
+
+    // Exactly one of intake and send loop runs.
+    void expectOneLoopRunning() const {
+        EXPECT_NE(window->tmrVerificaArquivos().isActive(), window->filamensagem().isActive());
+    }
+
+    TempInstall install;
+    ManualClock clock;
+    ScriptedPrompt prompt;
+    std::unique_ptr<FakeRelayEngine> engine;
+    std::unique_ptr<TfrmPrincipalWS> window;
+    int runningCopies = 1;
+    bool notifierRuns = true;
+    int quits = 0;
+};

@@ -1,0 +1,67 @@
+// A relay run over a prepared installation, as fast as a manual clock allows, with an engine that
+// appends every text and file it is handed to "entregues.log". The kill test ends it with SIGKILL
+// at random moments and starts it again.
+#include "RelayFixture.h"
+
+#include <QApplication>
+
+#include <unistd.h>
+
+namespace {
+
+class LoggingEngine final : public RelayEngine {
+public:
+    explicit LoggingEngine(const QString& logPath)
+        : m_log(logPath) {
+        m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    }
+    bool Auth() override { return true; }
+    void FormQrCodeStart() override {}
+    bool FormQrCodeShowing() const override { return true; }
+    void showFormQrCode() override {}
+    QString MyNumber() const override { return QStringLiteral("1187654321"); }
+    void Send(const QString& number, const QString&, const QString&) override {
+        if (DeixaSoNumero(number).size() < 10)
+            throw std::runtime_error("Número inválido");
+    }
+    void SendFile(const QString&, const QString& fileName, const QString&) override {
+        m_log.write(fileName.toUtf8() + '\n');
+    }
+    void Logtout() override {}
+    void Disconnect() override {}
+    void ShutDown() override {}
+    bool consoleExists() const override { return false; }
+    void showConsole() override {}
+    void hideConsole() override {}
+    void setConsoleCaption(const QString&) override {}
+    void hideConsoleTopPanel() override {}
+
+private:
+    QFile m_log;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    ManualClock clock;
+    ScriptedPrompt prompt;
+    LoggingEngine engine(folder + QStringLiteral("entregues.log"));
+    TfrmPrincipalWS window(folder, engine, clock, prompt,
+                           {[](const QString&) { return 1; }, [] { return ProcessTable{ProcessRow{}}; }});
+    window.intake().setErrorFolder(folder);
+    if (!window.FormCreate())
+        return 3;
+    clock.advance(200);
+    engine.onGetMyNumber();
+    clock.advance(1000);
+    for (;;) {
+        clock.advance(500);
+        const bool handOffEmpty = QDir(window.Pasta()).entryList(QDir::Files).isEmpty();
+        if (handOffEmpty && !window.fila().nextWaiting() && window.tmrVerificaArquivos().isActive())
+            return 0;
+    }
+}

@@ -1,0 +1,233 @@
+#include "RelayFixture.h"
+#include "common/text/AnsiCodec.h"
+#include "common/text/HandOffFiles.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace {
+
+class Intake : public RelayFixture {
+protected:
+    // One intake tick from now.
+    void tick() { clock.advance(6000); }
+
+    QByteArray document(const QString& number, const QString& mensagem, const QString& xml,
+                        const QString& pdf) const {
+        return ansiLines(HandOff::documentFileLines({number, mensagem, xml, pdf}));
+    }
+};
+
+TEST_F(Intake, OneFilePerTickBirthdayThenReceivablesThenDocument) {
+    startConnected();
+    handOff(u"ArquivoEnvio_CAIXA01_maria_1.ini"_qs, document(u"(11) 98765-4321"_qs, u"Nota"_qs, {}, {}));
+    handOff(u"CONTAS1133334444.ini"_qs, "conta\r\n");
+    handOff(u"aniver1187654321.INI"_qs, "parabens\r\n");
+    handOff(u"outro.txt"_qs, "not ours");
+
+    tick();
+    ASSERT_EQ(engine->texts.size(), 1);
+    EXPECT_EQ(engine->texts[0].number, u"1187654321");
+    EXPECT_EQ(engine->texts[0].text, u"parabens\r\n");
+    tick();
+    ASSERT_EQ(engine->texts.size(), 2);
+    EXPECT_EQ(engine->texts[1].number, u"1133334444");
+    tick();
+    ASSERT_EQ(engine->texts.size(), 3);
+    EXPECT_EQ(engine->texts[2].text, u"Nota ");
+    EXPECT_EQ(filesIn(u"EnvioWhats/Enviados"_qs),
+              (QStringList{u"ArquivoEnvio_CAIXA01_maria_1.CAIXA01_maria"_qs, u"CONTAS1133334444.ini"_qs,
+                           u"aniver1187654321.INI"_qs}));
+    EXPECT_EQ(waiting(), QStringList{u"outro.txt"_qs});
+    expectOneLoopRunning();
+    EXPECT_TRUE(window->tmrVerificaArquivos().isActive());
+}
+
+TEST_F(Intake, LetterResultFolders) {
+    startConnected();
+    struct Case {
+        QString name;
+        QString filedAs; // relative to EnvioWhats/, empty when deleted
+    };
+    // A second sent letter to one number keeps "-2"; a third one is not kept; a short number
+    // runs into the extension and is refused.
+    const Case cases[] = {
+        {u"ANIVER1187654321.ini"_qs, u"Enviados/ANIVER1187654321.ini"_qs},
+        {u"ANIVER1187654321.ini"_qs, u"Enviados/ANIVER1187654321.ini-2"_qs},
+        {u"ANIVER1187654321.ini"_qs, QString()},
+        {u"ANIVER11876543.ini"_qs, u"NaoEnviados/ANIVER11876543.ini"_qs},
+        {u"ANIVER.ini"_qs, u"NaoEnviados/ANIVER.ini"_qs},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QByteArray content = "letter " + QByteArray::number(++n) + "\r\n";
+        handOff(c.name, content);
+        tick();
+        EXPECT_TRUE(waiting().isEmpty()) << c.name.toStdString();
+        if (!c.filedAs.isEmpty()) {
+            EXPECT_EQ(install.readFile(u"EnvioWhats/"_qs + c.filedAs), content) << c.filedAs.toStdString();
+        }
+    }
+    EXPECT_EQ(engine->texts.size(), 3);
+    EXPECT_EQ(engine->texts[0].number, u"1187654321");
+}
+
+TEST_F(Intake, LetterKeepsItsEncodingAndLineBreaks) {
+    startConnected();
+    handOff(u"ANIVER1187654321.ini"_qs, "\xEF\xBB\xBF"
+                                        "Ol\xC3\xA1 Jo\xC3\xA3o\r\nAbra\xC3\xA7os");
+    tick();
+    handOff(u"CONTAS1187654321.ini"_qs, "Ol\xE1\nfim\n");
+    tick();
+    ASSERT_EQ(engine->texts.size(), 2);
+    EXPECT_EQ(engine->texts[0].text, u"Olá João\r\nAbraços\r\n");
+    EXPECT_EQ(engine->texts[1].text, u"Olá\r\nfim\r\n");
+}
+
+TEST_F(Intake, DocumentSendsTextQueuesXmlThenPdfAndFilesUnderResultName) {
+    startConnected();
+    install.writeFile(u"docs/nota.xml"_qs, "<xml/>");
+    install.writeFile(u"docs/nota.pdf"_qs, "%PDF");
+    // UTF-8 without a mark: the message is taken as UTF-8.
+    handOff(u"ArquivoEnvio_CAIXA01_maria_004512.ini"_qs,
+            QStringList{u"[WPP]"_qs, u"NumeroDestino=(11) 98765-4321"_qs,
+                        u"Mensagem=Segue sua nota;Obrigado pela preferência, João"_qs,
+                        u"ArquivoXML= "_qs + install.path(u"docs/nota.xml"_qs) + u" "_qs,
+                        u"ArquivoPDF="_qs + install.path(u"docs/nota.pdf"_qs)}
+                .join(u"\r\n"_qs)
+                .toUtf8());
+    const qint64 waitedBefore = clock.waited();
+    tick();
+    EXPECT_EQ(clock.waited() - waitedBefore, 300);
+    ASSERT_EQ(engine->texts.size(), 1);
+    EXPECT_EQ(engine->texts[0].number, u"1187654321");
+    EXPECT_EQ(engine->texts[0].text, u"Segue sua nota\r\nObrigado pela preferência, João ");
+    EXPECT_TRUE(QFile::exists(
+        install.path(u"EnvioWhats/Enviados/ArquivoEnvio_CAIXA01_maria_004512.CAIXA01_maria"_qs)));
+    EXPECT_TRUE(waiting().isEmpty());
+    // The send loop runs instead of the intake, one attachment per eight seconds, XML first.
+    EXPECT_TRUE(window->filamensagem().isActive());
+    expectOneLoopRunning();
+    clock.advance(8000);
+    ASSERT_EQ(engine->files.size(), 1);
+    EXPECT_EQ(engine->files[0].text, install.path(u"docs/nota.xml"_qs));
+    EXPECT_EQ(engine->files[0].number, u"1187654321");
+    EXPECT_TRUE(window->filamensagem().isActive());
+    clock.advance(8000);
+    ASSERT_EQ(engine->files.size(), 2);
+    EXPECT_EQ(engine->files[1].text, install.path(u"docs/nota.pdf"_qs));
+    EXPECT_TRUE(window->tmrVerificaArquivos().isActive());
+    expectOneLoopRunning();
+    clock.advance(60000);
+    EXPECT_EQ(engine->files.size(), 2);
+}
+
+TEST_F(Intake, AnsiDocumentMessage) {
+    startConnected();
+    handOff(u"ArquivoEnvio_CAIXA01_maria_2.ini"_qs, document(u"1187654321"_qs, u"Ação;"_qs, {}, {}));
+    tick();
+    ASSERT_EQ(engine->texts.size(), 1);
+    EXPECT_EQ(engine->texts[0].text, u"Ação\r\n ");
+    EXPECT_TRUE(
+        QFile::exists(install.path(u"EnvioWhats/Enviados/ArquivoEnvio_CAIXA01_maria_2.CAIXA01_maria"_qs)));
+}
+
+TEST_F(Intake, DocumentOutcomes) {
+    startConnected();
+    install.writeFile(u"docs/ok.pdf"_qs, "%PDF");
+    const QString missing = install.path(u"docs/missing.pdf"_qs);
+    const QString present = install.path(u"docs/ok.pdf"_qs);
+    struct Case {
+        QString name;
+        QByteArray content;
+        bool sent;
+        int texts; // texts accepted by the engine
+        int rows;
+    };
+    const Case cases[] = {
+        {u"ArquivoEnvio_A_u_1.ini"_qs, document(u"1187654321"_qs, u"x"_qs, {}, missing), false, 1, 0},
+        {u"ArquivoEnvio_A_u_2.ini"_qs, document(u"1187654321"_qs, u"x"_qs, missing, present), true, 1, 1},
+        {u"ArquivoEnvio_A_u_3.ini"_qs, document(u""_qs, u"x"_qs, {}, present), false, 0, 0},
+        {u"ArquivoEnvio_A_u_4.ini"_qs, document(u"123"_qs, u"x"_qs, {}, {}), false, 0, 0},
+        {u"ArquivoEnvio_A_u_5.ini"_qs, QByteArray(), false, 0, 0},
+        {u"ArquivoEnvio_A_u_6.ini"_qs, QByteArray("\x00\xff\xfe garbage \x01\x02", 15), false, 0, 0},
+        {u"ArquivoEnvio_A_u_7.ini"_qs, "[OUTRA]\r\nNumeroDestino=1187654321\r\n", false, 0, 0},
+        {u"ArquivoEnvio_A_u_8.ini"_qs, "NumeroDestino=1187654321\r\n[WPP\r\n", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        engine->texts.clear();
+        handOff(c.name, c.content);
+        clock.advance(6000);
+        if (window->filamensagem().isActive())
+            clock.advance(8000); // drain the one row
+        expectOneLoopRunning();
+        EXPECT_TRUE(window->tmrVerificaArquivos().isActive());
+        EXPECT_TRUE(waiting().isEmpty());
+        const QString result = HandOff::documentResultName(c.name);
+        EXPECT_EQ(QFile::exists(install.path(u"EnvioWhats/Enviados/"_qs + result)), c.sent);
+        EXPECT_EQ(QFile::exists(install.path(u"EnvioWhats/NaoEnviados/"_qs + result)), !c.sent);
+        EXPECT_EQ(engine->texts.size(), c.texts);
+    }
+    EXPECT_EQ(engine->files.size(), 1);
+}
+
+TEST_F(Intake, HugeFilesAreFiledAndIntakeGoesOn) {
+    startConnected();
+    QByteArray huge(50 * 1024 * 1024, 'a');
+    handOff(u"ArquivoEnvio_A_u_big.ini"_qs, huge);
+    handOff(u"ANIVER1187654321.ini"_qs, huge);
+    tick();
+    tick();
+    handOff(u"CONTAS1187654321.ini"_qs, "depois\r\n");
+    tick();
+    EXPECT_TRUE(waiting().isEmpty());
+    EXPECT_TRUE(QFile::exists(install.path(u"EnvioWhats/NaoEnviados/ArquivoEnvio_A_u_big.A_u"_qs)));
+    EXPECT_TRUE(QFile::exists(install.path(u"EnvioWhats/Enviados/ANIVER1187654321.ini"_qs)));
+    ASSERT_EQ(engine->texts.size(), 2);
+    EXPECT_EQ(engine->texts.last().text, u"depois\r\n");
+}
+
+TEST_F(Intake, QueueFailureWritesErrorFilesAndIntakeGoesOn) {
+    startConnected();
+    install.writeFile(u"docs/a.xml"_qs, "<xml/>");
+    install.writeFile(u"docs/a.pdf"_qs, "%PDF");
+    {
+        // Someone broke the table: inserts fail.
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, u"breaker"_qs);
+        db.setDatabaseName(install.path(u"dbprocessamento.sdb"_qs));
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec(u"DROP TABLE filaprocesso"_qs);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(u"breaker"_qs);
+    handOff(u"ArquivoEnvio_A_u_1.ini"_qs, document(u"1187654321"_qs, u"x"_qs, install.path(u"docs/a.xml"_qs),
+                                                   install.path(u"docs/a.pdf"_qs)));
+    tick();
+    EXPECT_FALSE(install.readFile(u"logs/erroxml.txt"_qs).isEmpty());
+    EXPECT_FALSE(install.readFile(u"logs/errodf.txt"_qs).isEmpty());
+    EXPECT_TRUE(QFile::exists(install.path(u"EnvioWhats/NaoEnviados/ArquivoEnvio_A_u_1.A_u"_qs)));
+    EXPECT_TRUE(window->tmrVerificaArquivos().isActive());
+
+    // Without the error folder the intake goes on all the same.
+    window->intake().setErrorFolder(install.path(u"no-such-folder/"_qs));
+    handOff(u"ArquivoEnvio_A_u_2.ini"_qs,
+            document(u"1187654321"_qs, u"x"_qs, install.path(u"docs/a.xml"_qs), {}));
+    tick();
+    EXPECT_TRUE(waiting().isEmpty());
+    EXPECT_TRUE(window->tmrVerificaArquivos().isActive());
+}
+
+TEST_F(Intake, WithoutTheInstalledMarkerFilesWait) {
+    startConnected();
+    QFile::remove(install.path(u"libcef.dll"_qs));
+    handOff(u"ANIVER1187654321.ini"_qs, "x\r\n");
+    handOff(u"ArquivoEnvio_A_u_1.ini"_qs, document(u"1187654321"_qs, u"x"_qs, {}, {}));
+    tick();
+    tick();
+    EXPECT_EQ(waiting().size(), 2);
+    EXPECT_TRUE(engine->texts.isEmpty());
+    EXPECT_TRUE(window->tmrVerificaArquivos().isActive());
+}
+
+} // namespace

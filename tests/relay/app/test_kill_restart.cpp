@@ -1,0 +1,89 @@
+#include "TempInstall.h"
+#include "common/text/HandOffFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// The relay killed with SIGKILL at random moments of intake and send loop, twenty times, then run
+// to the end: no message file and no queue row is lost, every attachment reaches the engine.
+TEST(KillRestart, NothingLostAcrossTwentyKills) {
+    TempInstall install;
+    for (const char16_t* folder : {u"EnvioWhats/Enviados", u"EnvioWhats/NaoEnviados"})
+        QDir().mkpath(install.path(QString::fromUtf16(folder)));
+    install.writeFile(u"libcef.dll"_qs, "");
+    QSet<QString> attachments;
+    for (int i = 0; i < 60; ++i)
+        install.writeFile(u"EnvioWhats/ANIVER11%1.ini"_qs.arg(20000000 + i), "parabens\r\n");
+    for (int i = 0; i < 15; ++i) {
+        const QString xml = install.path(u"docs/%1.xml"_qs.arg(i));
+        const QString pdf = install.path(u"docs/%1.pdf"_qs.arg(i));
+        install.writeFile(u"docs/%1.xml"_qs.arg(i), "<xml/>");
+        install.writeFile(u"docs/%1.pdf"_qs.arg(i), "%PDF");
+        attachments << xml << pdf;
+        install.writeFile(u"EnvioWhats/ArquivoEnvio_CX_u_%1.ini"_qs.arg(i),
+                          ansiLines(HandOff::documentFileLines({u"1187654321"_qs, u"doc"_qs, xml, pdf})));
+    }
+
+    auto* rng = QRandomGenerator::global();
+    int midway = 0;
+    for (int kill = 0; kill < 20; ++kill) {
+        QProcess relay;
+        relay.start(QStringLiteral(KILL_HELPER), {install.folder()});
+        ASSERT_TRUE(relay.waitForStarted());
+        QThread::msleep(rng->bounded(30, 250));
+        relay.kill();
+        relay.waitForFinished();
+        if (!filesIn(install.path(u"EnvioWhats/Enviados"_qs)).isEmpty() &&
+            !filesIn(install.path(u"EnvioWhats"_qs)).isEmpty())
+            ++midway;
+    }
+    // The kills fell in the middle of the work, not before or after it.
+    EXPECT_GT(midway, 0);
+
+    QProcess relay;
+    relay.start(QStringLiteral(KILL_HELPER), {install.folder()});
+    ASSERT_TRUE(relay.waitForFinished(100000));
+    ASSERT_EQ(relay.exitCode(), 0) << relay.readAllStandardError().toStdString();
+
+    EXPECT_TRUE(filesIn(install.path(u"EnvioWhats"_qs)).isEmpty());
+    const QStringList sent = filesIn(install.path(u"EnvioWhats/Enviados"_qs));
+    EXPECT_EQ(sent.size(), 75) << sent.join(u' ').toStdString();
+    EXPECT_TRUE(filesIn(install.path(u"EnvioWhats/NaoEnviados"_qs)).isEmpty());
+
+    const QList<QByteArray> handed = install.readFile(u"entregues.log"_qs).split('\n');
+    QSet<QString> handedSet;
+    for (const QByteArray& line : handed) {
+        if (!line.isEmpty())
+            handedSet.insert(QString::fromUtf8(line));
+    }
+    EXPECT_EQ(handedSet, attachments);
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_qs, u"check"_qs);
+    db.setDatabaseName(install.path(u"dbprocessamento.sdb"_qs));
+    ASSERT_TRUE(db.open());
+    {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(u"select count(*) from filaprocesso where status <> 'ENVIADO'"_qs));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(u"check"_qs);
+}
+
+} // namespace

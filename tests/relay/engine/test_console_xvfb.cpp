@@ -1,0 +1,243 @@
+// The console window on a real browser, against the WhatsApp Web stand-in.
+#include "relay/engine/TFrmConsole.h"
+
+#include "common/platform/Clock.h"
+#include "relay/engine/CommandCatalogue.h"
+#include "relay/engine/ResponseRecords.h"
+#include "relay/engine/TCEFConfig.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TempInstall.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Runs the event loop until `done` holds or `ms` have passed; true when it holds.
+bool waitUntil(const std::function<bool()>& done, int ms) {
+    QEventLoop loop;
+    QTimer poll;
+    QTimer limit;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(20);
+    limit.setSingleShot(true);
+    limit.start(ms);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// The stand-in server on a free port, ended with the test.
+class StandIn {
+public:
+    StandIn() {
+        m_process.setProgram(u"/usr/bin/python3"_qs);
+        m_process.setArguments({QStringLiteral(QORVA_FIXTURES "/whatsapp-standin/server.py"), u"--port"_qs,
+                                u"0"_qs, u"--state-dir"_qs, m_state.path()});
+        m_process.start();
+        if (!m_process.waitForStarted(5000))
+            return;
+        while (m_port == 0 && m_process.waitForReadyRead(10000)) {
+            const QByteArray line = m_process.readLine().trimmed();
+            if (line.startsWith("PORT "))
+                m_port = line.mid(5).toInt();
+        }
+    }
+    ~StandIn() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    int port() const { return m_port; }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+
+    QJsonObject request(const QString& path, bool post, int ms = 10000) {
+        QNetworkRequest request(QUrl(base() + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_qs);
+        std::unique_ptr<QNetworkReply> reply(post ? m_net.post(request, QByteArray("{}"))
+                                                  : m_net.get(request));
+        QNetworkReply* raw = reply.get();
+        waitUntil([raw] { return raw->isFinished(); }, ms);
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    }
+
+private:
+    QTemporaryDir m_state;
+    QProcess m_process;
+    QNetworkAccessManager m_net;
+    int m_port = 0;
+};
+
+// The engine's side as the console sees it: the status follows the console's announcements as the
+// engine's does, and the start-up is completed on Th_Initializing.
+class OwnerStandIn : public ConsoleOwner {
+public:
+    bool injectionAllowed() const override { return connected; }
+    bool authenticated() const override { return initialized; }
+    int configZoom() const override { return 0; }
+    int secondsMonitor() const override { return 3; }
+    bool processGroupMessages() const override { return false; }
+    bool multiDevice() const override { return false; }
+    bool scriptReady() const override { return !script.isEmpty(); }
+    QString scriptText() const override { return script; }
+    void afterInjectJS() override { ++afterInject; }
+    bool hasGetQrCodeHandler() const override { return true; }
+    void raiseGetQrCode(TResultQRCodeClass& result) override { qrCodes.append(result.FAQrCodeImageStream); }
+    void raiseGetAllContactList(const TRetornoAllContacts&) override {}
+    void raiseGetInviteGroup(const QString&) override {}
+
+    QString script;
+    bool connected = false;
+    bool initialized = false;
+    int afterInject = 0;
+    QList<QByteArray> qrCodes;
+};
+
+class ConsoleOnStandIn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(server.port(), 0) << "stand-in server did not start";
+        install.writeFile(u"enderecos.ini"_qs,
+                          QStringLiteral("[ENDERECOS]\r\nWhatsAppWeb=%1\r\nScriptWAPI=%1wapi.js\r\n")
+                              .arg(server.base())
+                              .toLatin1());
+        QFile script(QStringLiteral(QORVA_FIXTURES "/whatsapp-standin/wapi.js"));
+        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+        owner.script = QString::fromUtf8(script.readAll());
+        runtime = std::make_unique<TCEFConfig>(clock, install.path(u"Parlomat.exe"_qs));
+        ASSERT_TRUE(runtime->StartMainProcess());
+
+        console = new TFrmConsole(clock, *runtime, prompt);
+        console->SetOwnerForm(&owner);
+        console->setOnNotificationCenter([this](TTypeHeader kind, const QString&, const TResponseRecord*) {
+            kinds.append(kind);
+            if (kind == TTypeHeader::Th_Connected)
+                owner.connected = true;
+            if (kind == TTypeHeader::Th_Initializing && console) {
+                // What the engine does to finish its start-up.
+                console->commands().GetAllContacts(true);
+            }
+            if (kind == TTypeHeader::Th_Initialized)
+                owner.initialized = true;
+        });
+    }
+    void TearDown() override {
+        delete console.data();
+        runtime.reset();
+    }
+
+    bool announced(TTypeHeader kind) const { return kinds.contains(kind); }
+    bool connectAndLogIn() {
+        console->Connect();
+        console->StartQrCode(TFormQrCodeType::Ft_None, false);
+        if (!waitUntil([this] { return !owner.qrCodes.isEmpty(); }, 20000))
+            return false;
+        server.request(u"control/login"_qs, true);
+        return waitUntil([this] { return announced(TTypeHeader::Th_Initialized); }, 20000);
+    }
+
+    StandIn server;
+    TempInstall install;
+    SystemClock clock;
+    ScriptedPrompt prompt;
+    OwnerStandIn owner;
+    std::unique_ptr<TCEFConfig> runtime;
+    QPointer<TFrmConsole> console;
+    QList<TTypeHeader> kinds;
+};
+
+TEST_F(ConsoleOnStandIn, WholeSessionFromQrCodeToOrderlyEnd) {
+    console->Connect();
+    EXPECT_TRUE(console->Conectado());
+    EXPECT_EQ(kinds.value(0), TTypeHeader::Th_Connecting);
+
+    console->StartQrCode(TFormQrCodeType::Ft_None, false);
+    EXPECT_TRUE(announced(TTypeHeader::Th_ConnectingFt_Desktop));
+    EXPECT_FALSE(console->FormQrCode()->isVisible());
+    ASSERT_TRUE(waitUntil([this] { return !owner.qrCodes.isEmpty(); }, 20000)) << "no QR code delivered";
+    const QImage code = QImage::fromData(owner.qrCodes.first(), "PNG");
+    EXPECT_EQ(code.size(), QSize(264, 264));
+    EXPECT_FALSE(announced(TTypeHeader::Th_Connected)) << "logged in before the scan";
+
+    server.request(u"control/login"_qs, true);
+    ASSERT_TRUE(waitUntil([this] { return announced(TTypeHeader::Th_Connected); }, 20000));
+    EXPECT_EQ(kinds.count(TTypeHeader::Th_Connected), 1);
+    EXPECT_GE(console->PaginaId(), 20); // later titles count on from 20
+    ASSERT_TRUE(waitUntil([this] { return announced(TTypeHeader::Th_Initialized); }, 20000));
+    EXPECT_EQ(owner.afterInject, 1);
+    EXPECT_TRUE(
+        server.request(u"control/state?until=script&timeout=5000"_qs, false).value(u"scriptActive").toBool());
+
+    const QString text = u"Olá, \"Ana\"! Ação \\ até já"_qs;
+    console->commands().Send(u"5521998765432@c.us"_qs, text);
+    const QJsonObject sent = server.request(u"control/sent?min=1&timeout=10000"_qs, false);
+    ASSERT_EQ(sent.value(u"count").toInt(), 1);
+    const QJsonObject message = sent.value(u"messages").toArray().first().toObject();
+    EXPECT_EQ(message.value(u"to").toString(), u"5521998765432@c.us"_qs);
+    EXPECT_EQ(message.value(u"text").toString(), text);
+
+    // The orderly end; the engine's forced close may add a second CONSOLE_DESTROY_PARENT.
+    bool secondSent = false;
+    kinds.clear();
+    console->setOnNotificationCenter([&](TTypeHeader kind, const QString&, const TResponseRecord*) {
+        kinds.append(kind);
+        if (kind == TTypeHeader::Th_Disconnected && !secondSent && console) {
+            secondSent = true;
+            console->postDestroyParent();
+        }
+    });
+    console->postFinalize();
+    ASSERT_TRUE(waitUntil([this] { return console.isNull(); }, 20000)) << "console did not end";
+    ASSERT_FALSE(kinds.isEmpty());
+    EXPECT_EQ(kinds.first(), TTypeHeader::Th_Disconnecting);
+    EXPECT_EQ(kinds.last(), TTypeHeader::Th_Destroy);
+    EXPECT_EQ(kinds.count(TTypeHeader::Th_Destroy), 1);
+    const auto first = [this](TTypeHeader kind) { return kinds.indexOf(kind); };
+    EXPECT_LT(first(TTypeHeader::Th_Disconnecting), first(TTypeHeader::Th_Disconnected));
+    EXPECT_LT(first(TTypeHeader::Th_Disconnected), first(TTypeHeader::Th_Destroying));
+    EXPECT_LT(first(TTypeHeader::Th_Destroying), first(TTypeHeader::Th_Destroy));
+}
+
+TEST_F(ConsoleOnStandIn, CommandsAfterDisConnectAreRefusedAndTheConsoleCanConnectAgain) {
+    ASSERT_TRUE(connectAndLogIn());
+    console->DisConnect();
+    EXPECT_FALSE(console->Conectado());
+    EXPECT_THROW(console->ExecuteJS(u"1"_qs, TRunMode::Direct), ConsoleNotConnected);
+    EXPECT_THROW(console->commands().Send(u"5521998765432@c.us"_qs, u"x"_qs), ConsoleNotConnected);
+    EXPECT_EQ(console->PaginaId(), 0);
+
+    // A kept login: the new browser logs in from the profile without a scan.
+    kinds.clear();
+    owner.connected = owner.initialized = false;
+    console->Connect();
+    EXPECT_TRUE(waitUntil([this] { return announced(TTypeHeader::Th_Initialized); }, 20000));
+    EXPECT_EQ(
+        server.request(u"control/state"_qs, false).value(u"counters").toObject().value(u"logins").toInt(), 1);
+}
+
+TEST_F(ConsoleOnStandIn, ShutdownWithoutABrowserStillAnnouncesItsEnd) {
+    console->postFinalize();
+    ASSERT_TRUE(waitUntil([this] { return console.isNull(); }, 20000));
+    EXPECT_EQ(kinds, (QList<TTypeHeader>{TTypeHeader::Th_Disconnecting, TTypeHeader::Th_Disconnected,
+                                         TTypeHeader::Th_Destroying, TTypeHeader::Th_Destroy}));
+}
+
+} // namespace
