@@ -1,0 +1,131 @@
+#include "relay/app/TWhatsEngineRelayAdapter.h"
+
+#include "common/platform/FileError.h"
+#include "relay/engine/TFrmConsole.h"
+#include "relay/engine/TWhatsEngine.h"
+
+#include <QFrame>
+#include <QWidget>
+
+TWhatsEngineRelayAdapter::TWhatsEngineRelayAdapter(TWhatsEngine& engine)
+    : m_engine(engine) {
+    m_engine.setFormQrCodeType(TFormQrCodeType::Ft_Http);
+    m_engine.InjectJS().AutoUpdateTimeOut = 10;
+    m_engine.Config().setAutoDelay(1000);
+    m_engine.AjustNumber().setLengthPhone(8);
+    m_engine.AjustNumber().setDDIDefault(55);
+
+    // The handlers look the relay's callbacks up at call time: the relay sets them after this.
+    m_engine.OnGetMyNumber = [this](QObject*) {
+        if (onGetMyNumber)
+            onGetMyNumber();
+    };
+    m_engine.OnDisconnected = [this](QObject*) {
+        if (onDisconnected)
+            onDisconnected();
+    };
+    m_engine.OnDisconnectedBrute = [this](QObject*) {
+        if (onDisconnectedBrute)
+            onDisconnectedBrute();
+    };
+
+    m_engine.OnGetAllContactList = [](const TRetornoAllContacts&) {};
+    m_engine.OnAfterInjectJS = [](QObject*) {};
+    m_engine.OnAfterInitialize = [](QObject*) {};
+    m_engine.OnGetQrCode = [](QObject*, const TResultQRCodeClass&) {};
+    m_engine.OnGetChatList = [](const TChatList&) {};
+    m_engine.OnGetUnReadMessages = [](const TChatList&) {};
+    m_engine.OnGetStatus = [](QObject*) {};
+    m_engine.OnGetBatteryLevel = [](QObject*) {};
+    m_engine.OnIsConnected = [](QObject*, bool) {};
+    m_engine.setOnLowBattery([](QObject*) {});
+    m_engine.OnGetCheckIsValidNumber = [](QObject*, const QString&, bool) {};
+    m_engine.OnGetIsDelivered = [](QObject*) {};
+    m_engine.OnUpdateJS = [](QObject*) {};
+    m_engine.OnErroAndWarning = [](QObject*, const QString&, const QString&) {};
+}
+
+TWhatsEngineRelayAdapter::~TWhatsEngineRelayAdapter() {
+    // The engine may still report while it is destroyed after the relay has gone.
+    m_engine.OnGetMyNumber = nullptr;
+    m_engine.OnDisconnected = nullptr;
+    m_engine.OnDisconnectedBrute = nullptr;
+}
+
+bool TWhatsEngineRelayAdapter::Auth() {
+    return m_engine.Auth(false);
+}
+
+void TWhatsEngineRelayAdapter::FormQrCodeStart() {
+    m_engine.setFormQrCodeType(TFormQrCodeType::Ft_Http);
+    m_engine.FormQrCodeStart(true);
+}
+
+bool TWhatsEngineRelayAdapter::FormQrCodeShowing() const {
+    return m_engine.FormQrCodeShowing();
+}
+
+void TWhatsEngineRelayAdapter::showFormQrCode() {
+    m_engine.setFormQrCodeShowing(true);
+}
+
+QString TWhatsEngineRelayAdapter::MyNumber() const {
+    return m_engine.MyNumber();
+}
+
+void TWhatsEngineRelayAdapter::requireWhatsAppId(const QString& number) {
+    // FormatIn raises for a number that is too short or cannot stand in a script.
+    if (!m_engine.AjustNumber().FormatIn(number).contains(u'@'))
+        throw FileError(m_engine.messages().NumeroInvalido);
+}
+
+void TWhatsEngineRelayAdapter::Send(const QString& PNumberPhone, const QString& PMessage,
+                                    const QString& PEtapa) {
+    requireWhatsAppId(PNumberPhone);
+    m_engine.Send(PNumberPhone, PMessage, PEtapa);
+}
+
+void TWhatsEngineRelayAdapter::SendFile(const QString& PNumberPhone, const QString& PFileName,
+                                        const QString& PMessage) {
+    requireWhatsAppId(PNumberPhone);
+    m_engine.SendFile(PNumberPhone, PFileName, PMessage);
+}
+
+void TWhatsEngineRelayAdapter::Logtout() {
+    m_engine.Logtout();
+}
+
+void TWhatsEngineRelayAdapter::Disconnect() {
+    m_engine.Disconnect();
+}
+
+void TWhatsEngineRelayAdapter::ShutDown() {
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_engine.ShutDown(false);
+}
+
+bool TWhatsEngineRelayAdapter::consoleExists() const {
+    return m_engine.FrmConsole() != nullptr;
+}
+
+void TWhatsEngineRelayAdapter::showConsole() {
+    if (EngineConsole* console = m_engine.FrmConsole())
+        console->show();
+}
+
+void TWhatsEngineRelayAdapter::hideConsole() {
+    if (auto* window = dynamic_cast<QWidget*>(m_engine.FrmConsole()))
+        window->hide();
+}
+
+void TWhatsEngineRelayAdapter::setConsoleCaption(const QString& caption) {
+    if (auto* window = dynamic_cast<QWidget*>(m_engine.FrmConsole()))
+        window->setWindowTitle(caption);
+}
+
+void TWhatsEngineRelayAdapter::hideConsoleTopPanel() {
+    if (auto* console = dynamic_cast<TFrmConsole*>(m_engine.FrmConsole()); console && console->Pnl_Top())
+        console->Pnl_Top()->hide();
+}

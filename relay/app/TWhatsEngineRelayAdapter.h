@@ -1,0 +1,41 @@
+#pragma once
+
+#include "relay/app/RelayEngine.h"
+
+class TWhatsEngine;
+
+// The relay's view of the real engine. Applies the relay's engine settings (QR code inside the
+// console page, ten-second script update wait, one-second send delay, eight-digit subscriber
+// numbers with country code 55) and installs a handler for every engine event the relay cares
+// about, so the engine behaves as it does with handlers present. The engine outlives the adapter.
+class TWhatsEngineRelayAdapter final : public RelayEngine {
+public:
+    explicit TWhatsEngineRelayAdapter(TWhatsEngine& engine);
+    ~TWhatsEngineRelayAdapter() override;
+    TWhatsEngineRelayAdapter(const TWhatsEngineRelayAdapter&) = delete;
+    TWhatsEngineRelayAdapter& operator=(const TWhatsEngineRelayAdapter&) = delete;
+
+    bool Auth() override;
+    void FormQrCodeStart() override;
+    bool FormQrCodeShowing() const override;
+    void showFormQrCode() override;
+    QString MyNumber() const override;
+    void Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa) override;
+    void SendFile(const QString& PNumberPhone, const QString& PFileName, const QString& PMessage) override;
+    void Logtout() override;
+    void Disconnect() override;
+    void ShutDown() override;
+    bool consoleExists() const override;
+    void showConsole() override;
+    void hideConsole() override;
+    void setConsoleCaption(const QString& caption) override;
+    void hideConsoleTopPanel() override;
+
+private:
+    // The engine only reports a bad number through its error event, which the relay ignores; the
+    // intake needs to know at once, so the number is checked here the way the engine checks it.
+    void requireWhatsAppId(const QString& number);
+
+    TWhatsEngine& m_engine;
+    bool m_shutDown = false;
+};

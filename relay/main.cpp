@@ -1,0 +1,74 @@
+#include "common/platform/Clock.h"
+#include "common/platform/FileError.h"
+#include "common/platform/ProgramFolder.h"
+#include "common/platform/Prompt.h"
+#include "relay/app/RelayLog.h"
+#include "relay/app/TWhatsEngineRelayAdapter.h"
+#include "relay/app/TerminationSignals.h"
+#include "relay/app/TfrmPrincipalWS.h"
+#include "relay/engine/EngineApplication.h"
+#include "relay/engine/TCEFConfig.h"
+#include "relay/engine/TFrmConsoleAdapter.h"
+#include "relay/engine/TWhatsEngine.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+// The relay's message boxes. It asks the user little: the new-login confirmation and errors.
+class RelayPrompt final : public Prompt {
+public:
+    void message(Icon icon, const QString& title, const QString& text) override {
+        const auto shown = icon == Icon::Error     ? QMessageBox::Critical
+                           : icon == Icon::Warning ? QMessageBox::Warning
+                                                   : QMessageBox::Information;
+        QMessageBox box(shown, title, text, QMessageBox::Ok);
+        box.exec();
+    }
+    bool ask(const QString& title, const QString& text) override {
+        return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    SystemClock clock;
+
+    // The browser runtime reads its switches once, when the application's first profile is made,
+    // so they are in place before the application object exists.
+    TCEFConfig runtime(clock);
+    try {
+        if (!runtime.StartMainProcess()) {
+            qCCritical(lcRelay) << "the browser runtime cannot start";
+            return 1;
+        }
+    } catch (const FileError& e) {
+        qCCritical(lcRelay) << "the browser runtime cannot start:" << e.what();
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Parlomat"));
+    // The relay lives in the tray; closing the console must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    RelayPrompt prompt;
+    QtEngineApplication application;
+    TWhatsEngine engine(runtime, clock, prompt, application, makeFrmConsoleFactory(clock, runtime, prompt));
+    TWhatsEngineRelayAdapter whatsapp(engine);
+    engine.Loaded();
+
+    TfrmPrincipalWS principal(programFolder(), whatsapp, clock, prompt);
+    QObject::connect(&principal, &TfrmPrincipalWS::quitRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &principal,
+                     &TfrmPrincipalWS::finishProgram);
+
+    if (!principal.FormCreate())
+        return 0;
+    return QApplication::exec();
+}

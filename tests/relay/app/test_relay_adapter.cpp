@@ -1,0 +1,167 @@
+#include "../engine/EngineFixture.h"
+
+#include "relay/app/TWhatsEngineRelayAdapter.h"
+
+#include <QCoreApplication>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+const QString kNumber = u"1198765432"_qs;
+const QString kId = u"551198765432@c.us"_qs;
+
+// The relay's adapter over an engine whose console is the tests' fake.
+class RelayAdapterTest : public EngineFixture {
+protected:
+    RelayAdapterTest() {
+        adapter.emplace(*engine);
+        engine->setRandomSource([](int) { return 0; });
+    }
+
+    void connectedSession() {
+        holdScript();
+        adapter->FormQrCodeStart();
+        ASSERT_NE(console, nullptr);
+        console->notify(TTypeHeader::Th_Connected);
+        console->host.scripts.clear();
+        trace.clear();
+    }
+
+    QStringList sentScripts(const QString& kind) {
+        clock.advance(engine->Config().AutoDelay());
+        return console->host.scripts.filter(kind);
+    }
+
+    std::optional<TWhatsEngineRelayAdapter> adapter;
+};
+
+} // namespace
+
+TEST_F(RelayAdapterTest, AppliesTheRelaySettingsAndAHandlerForEveryEngineEvent) {
+    EXPECT_EQ(engine->FormQrCodeType(), TFormQrCodeType::Ft_Http);
+    EXPECT_EQ(engine->InjectJS().AutoUpdateTimeOut, 10);
+    EXPECT_EQ(engine->Config().AutoDelay(), 1000);
+    EXPECT_EQ(engine->AjustNumber().LengthPhone(), 8);
+    EXPECT_EQ(engine->AjustNumber().DDIDefault(), 55);
+
+    EXPECT_TRUE(engine->OnGetAllContactList && engine->OnAfterInjectJS && engine->OnAfterInitialize &&
+                engine->OnGetQrCode && engine->OnGetChatList && engine->OnGetUnReadMessages &&
+                engine->OnGetStatus && engine->OnGetBatteryLevel && engine->OnIsConnected &&
+                engine->OnGetCheckIsValidNumber && engine->OnGetIsDelivered && engine->OnUpdateJS &&
+                engine->OnErroAndWarning && engine->OnGetMyNumber && engine->OnDisconnected &&
+                engine->OnDisconnectedBrute);
+    EXPECT_TRUE(engine->hasOnLowBattery());
+
+    // Events raised with no relay callback set yet are harmless.
+    connectedSession();
+    console->notify(TTypeHeader::Th_GetMyNumber, u"551198765432"_qs);
+    console->notify(TTypeHeader::Th_Disconnected);
+}
+
+TEST_F(RelayAdapterTest, LoginSelectsTheQrCodeInsideTheConsoleAndShowsIt) {
+    engine->setFormQrCodeType(TFormQrCodeType::Ft_Desktop);
+    holdScript();
+    EXPECT_FALSE(adapter->consoleExists());
+    EXPECT_FALSE(adapter->Auth());
+
+    adapter->FormQrCodeStart();
+    EXPECT_EQ(engine->FormQrCodeType(), TFormQrCodeType::Ft_Http);
+    ASSERT_TRUE(adapter->consoleExists());
+    EXPECT_TRUE(trace.contains(u"StartQrCode %1 1"_qs.arg(int(TFormQrCodeType::Ft_Http))));
+
+    EXPECT_FALSE(adapter->FormQrCodeShowing());
+    adapter->showFormQrCode();
+    EXPECT_TRUE(adapter->FormQrCodeShowing());
+
+    // Logged in: the engine's own number as it formats it.
+    console->notify(TTypeHeader::Th_Connected);
+    console->notify(TTypeHeader::Th_Initialized);
+    EXPECT_TRUE(adapter->Auth());
+    console->notify(TTypeHeader::Th_GetMyNumber, u"551198765432"_qs);
+    EXPECT_EQ(adapter->MyNumber(), engine->MyNumber());
+    EXPECT_FALSE(adapter->MyNumber().isEmpty());
+}
+
+TEST_F(RelayAdapterTest, SendAndSendFileReachThePage) {
+    connectedSession();
+    install.writeFile(u"nota.pdf"_qs, QByteArrayLiteral("%PDF-1.4"));
+
+    adapter->Send(kNumber, u"Feliz aniversário"_qs, {});
+    const QStringList texts = sentScripts(u"sendMessageToID"_qs);
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(kId));
+
+    adapter->SendFile(kNumber, install.path(u"nota.pdf"_qs), {});
+    const QStringList files = sentScripts(u"nota.pdf"_qs);
+    ASSERT_FALSE(files.isEmpty());
+    EXPECT_TRUE(files.last().contains(kId));
+}
+
+TEST_F(RelayAdapterTest, ANumberThatCannotBeAnIdIsThrownAndNothingIsQueued) {
+    connectedSession();
+    install.writeFile(u"nota.pdf"_qs, QByteArrayLiteral("%PDF-1.4"));
+    // A letter whose number is short runs into its extension; an over-long number stays no id.
+    const QString bad[] = {u""_qs, u"12345"_qs, u"12345678.i"_qs, u"5511987654321234"_qs, u"11\"9876543"_qs};
+    for (const QString& number : bad) {
+        SCOPED_TRACE(number.toStdString());
+        EXPECT_ANY_THROW(adapter->Send(number, u"oi"_qs, {}));
+        EXPECT_ANY_THROW(adapter->SendFile(number, install.path(u"nota.pdf"_qs), {}));
+    }
+    EXPECT_EQ(engine->commandsInFlight(), 0);
+
+    // Refusals the engine reports through its error event count as accepted.
+    EXPECT_NO_THROW(adapter->Send(kNumber, {}, {}));
+    EXPECT_NO_THROW(adapter->SendFile(kNumber, install.path(u"falta.pdf"_qs), {}));
+}
+
+TEST_F(RelayAdapterTest, EngineEventsReachTheRelayCallbacks) {
+    int myNumber = 0;
+    int disconnected = 0;
+    int brute = 0;
+    adapter->onGetMyNumber = [&] { ++myNumber; };
+    adapter->onDisconnected = [&] { ++disconnected; };
+    adapter->onDisconnectedBrute = [&] { ++brute; };
+    connectedSession();
+
+    console->notify(TTypeHeader::Th_GetMyNumber, u"551198765432"_qs);
+    EXPECT_EQ(myNumber, 1);
+    console->notify(TTypeHeader::Th_Disconnected);
+    EXPECT_EQ(disconnected, 1);
+    console->notify(TTypeHeader::Th_ForceDisconnect);
+    EXPECT_EQ(brute, 1);
+
+    // Once the relay has gone, the engine reports to no one.
+    adapter.reset();
+    EXPECT_FALSE(engine->OnGetMyNumber);
+    EXPECT_FALSE(engine->OnDisconnected);
+    EXPECT_FALSE(engine->OnDisconnectedBrute);
+}
+
+TEST_F(RelayAdapterTest, ShutDownEndsTheEngineOnceWithoutAskingEvenAfterADisconnect) {
+    connectedSession();
+    adapter->Disconnect();
+    QCoreApplication::processEvents();
+    adapter->ShutDown();
+    adapter->ShutDown();
+    EXPECT_TRUE(prompt.shown.isEmpty());
+    EXPECT_EQ(application.trace.count(u"terminate"_qs), 1);
+    EXPECT_EQ(application.trace.count(u"releaseRuntime"_qs), 1);
+}
+
+TEST_F(RelayAdapterTest, ConsoleCallsNeedAConsoleAndShowIt) {
+    // Without a console nothing happens.
+    adapter->showConsole();
+    adapter->hideConsole();
+    adapter->setConsoleCaption(u"Parlomat"_qs);
+    adapter->hideConsoleTopPanel();
+
+    connectedSession();
+    adapter->showConsole();
+    EXPECT_TRUE(console->showing);
+    // The fake is no window: caption and panel calls leave it alone.
+    adapter->setConsoleCaption(u"Parlomat / 1198765432"_qs);
+    adapter->hideConsoleTopPanel();
+    adapter->hideConsole();
+}
