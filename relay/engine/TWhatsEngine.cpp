@@ -359,14 +359,16 @@ void TWhatsEngine::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QStri
         }
         break;
     }
+    // These arrive from inside the page's console callback: disconnecting there would free the
+    // page while the browser still runs code of it, so the disconnection waits for the next turn.
     case T::Th_ConnectedDown:
         setStatus(TStatusType::Server_ConnectedDown);
-        Disconnect();
+        QMetaObject::invokeMethod(this, &TWhatsEngine::Disconnect, Qt::QueuedConnection);
         break;
     case T::Th_ForceDisconnect:
         if (OnDisconnectedBrute)
             OnDisconnectedBrute(this);
-        Disconnect();
+        QMetaObject::invokeMethod(this, &TWhatsEngine::Disconnect, Qt::QueuedConnection);
         break;
     case T::Th_Initialized:
         Fstatus = TStatusType::Inject_Initialized;

@@ -2,6 +2,7 @@
 
 #include "common/platform/FileError.h"
 
+#include <QCoreApplication>
 #include <functional>
 
 namespace {
@@ -425,6 +426,9 @@ TEST_F(EngineComponentTest, SessionLossDisconnects) {
     engine->OnDisconnectedBrute = [&](QObject*) { ++brute; };
     console->notify(T::Th_ForceDisconnect);
     EXPECT_EQ(brute, 1);
+    // The page's console callback is still running: the console is freed on the next turn only.
+    EXPECT_FALSE(trace.contains(u"postFinalize"_qs));
+    QCoreApplication::processEvents();
     EXPECT_EQ(engine->Status(), S::Inject_Destroy);
     EXPECT_TRUE(trace.contains(u"postFinalize"_qs));
 }
@@ -433,6 +437,7 @@ TEST_F(EngineComponentTest, LogoutOnThePhoneDisconnects) {
     startSession();
     console->notify(T::Th_ConnectedDown);
     EXPECT_EQ(statuses.first(), S::Server_ConnectedDown);
+    QCoreApplication::processEvents();
     EXPECT_EQ(engine->Status(), S::Inject_Destroy);
 }
 
