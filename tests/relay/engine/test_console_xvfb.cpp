@@ -1,4 +1,6 @@
 // The console window on a real browser, against the WhatsApp Web stand-in.
+#include "WhatsAppStandIn.h"
+
 #include "relay/engine/TFrmConsole.h"
 
 #include "common/platform/Clock.h"
@@ -26,65 +28,7 @@
 
 namespace {
 
-// Runs the event loop until `done` holds or `ms` have passed; true when it holds.
-bool waitUntil(const std::function<bool()>& done, int ms) {
-    QEventLoop loop;
-    QTimer poll;
-    QTimer limit;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(20);
-    limit.setSingleShot(true);
-    limit.start(ms);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-// The stand-in server on a free port, ended with the test.
-class StandIn {
-public:
-    StandIn() {
-        m_process.setProgram(u"/usr/bin/python3"_qs);
-        m_process.setArguments({QStringLiteral(QORVA_FIXTURES "/whatsapp-standin/server.py"), u"--port"_qs,
-                                u"0"_qs, u"--state-dir"_qs, m_state.path()});
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return;
-        while (m_port == 0 && m_process.waitForReadyRead(10000)) {
-            const QByteArray line = m_process.readLine().trimmed();
-            if (line.startsWith("PORT "))
-                m_port = line.mid(5).toInt();
-        }
-    }
-    ~StandIn() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(2000);
-    }
-    int port() const { return m_port; }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
-
-    QJsonObject request(const QString& path, bool post, int ms = 10000) {
-        QNetworkRequest request(QUrl(base() + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_qs);
-        std::unique_ptr<QNetworkReply> reply(post ? m_net.post(request, QByteArray("{}"))
-                                                  : m_net.get(request));
-        QNetworkReply* raw = reply.get();
-        waitUntil([raw] { return raw->isFinished(); }, ms);
-        return QJsonDocument::fromJson(reply->readAll()).object();
-    }
-
-private:
-    QTemporaryDir m_state;
-    QProcess m_process;
-    QNetworkAccessManager m_net;
-    int m_port = 0;
-};
+using StandIn = WhatsAppStandIn;
 
 // The engine's side as the console sees it: the status follows the console's announcements as the
 // engine's does, and the start-up is completed on Th_Initializing.
