@@ -61,6 +61,26 @@ template <typename Handle> bool walkAfterHeader(LineReader& reader, Handle handl
     return true;
 }
 
+// The lists whose file starts with a header: nothing when the file is missing or its header line
+// is empty; otherwise the trade name and the records that `read` makes of the following lines.
+template <typename Record, typename Read>
+std::optional<LoadedList<Record>> loadAfterHeader(const QString& path, Read read) {
+    LineReader reader(path);
+    if (!reader.open())
+        return std::nullopt;
+    const QByteArray header = reader.readLine().toByteArray();
+    if (header.isEmpty())
+        return std::nullopt;
+    LoadedList<Record> list;
+    list.tradeName = tradeNameOf(header);
+    list.reachedEnd = walkAfterHeader(reader, [&](QByteArrayView line) {
+        Record record;
+        if (read(line, record))
+            list.records << record;
+    });
+    return list;
+}
+
 } // namespace
 
 QString exportFileName(ExportKind kind) {
@@ -137,48 +157,29 @@ std::optional<DueTodayPopup> dueTodayPopup(ExportKind kind, int count) {
 }
 
 std::optional<LoadedList<BirthdayRecord>> loadBirthdays(const QString& path, const QDate& today) {
-    LineReader reader(path);
-    if (!reader.open())
-        return std::nullopt;
-    const QByteArray header = reader.readLine().toByteArray();
-    if (header.isEmpty())
-        return std::nullopt;
-    LoadedList<BirthdayRecord> list;
-    list.tradeName = tradeNameOf(header);
     const int todayKey = ShortDate::textOrderKey(today);
-    list.reachedEnd = walkAfterHeader(reader, [&](QByteArrayView line) {
+    return loadAfterHeader<BirthdayRecord>(path, [&](QByteArrayView line, BirthdayRecord& r) {
         if (lineDate(line, today.year()).isValid())
-            return;
+            return false;
         FieldReader fields(line);
-        BirthdayRecord r;
         r.nome = fields.next(200);
         r.data = fields.next(20);
         const QDate born = ShortDate::parse(r.data, today.year());
         if (!born.isValid() || ShortDate::textOrderKey(born) < todayKey)
-            return;
+            return false;
         r.celular = trimBlanks(RetiraZero(removeString(fields.next(100))));
         r.fonePes = removeString(fields.next(100));
         r.foneCom = removeString(fields.next(100));
         r.email = fields.next(100);
-        list.records << r;
+        return true;
     });
-    return list;
 }
 
 std::optional<LoadedList<ReceivableRecord>> loadReceivables(const QString& path) {
-    LineReader reader(path);
-    if (!reader.open())
-        return std::nullopt;
-    const QByteArray header = reader.readLine().toByteArray();
-    if (header.isEmpty())
-        return std::nullopt;
-    LoadedList<ReceivableRecord> list;
-    list.tradeName = tradeNameOf(header);
-    list.reachedEnd = walkAfterHeader(reader, [&](QByteArrayView line) {
+    return loadAfterHeader<ReceivableRecord>(path, [](QByteArrayView line, ReceivableRecord& r) {
         if (!hasTwoSeparators(line))
-            return;
+            return false;
         FieldReader f(line);
-        ReceivableRecord r;
         r.data = f.next(10);
         r.cliente = f.next(100);
         r.valor = f.next(10);
@@ -188,24 +189,15 @@ std::optional<LoadedList<ReceivableRecord>> loadReceivables(const QString& path)
         r.banco = f.next(30);
         r.modelo = f.next(2);
         r.fone = f.next(30);
-        list.records << r;
+        return true;
     });
-    return list;
 }
 
 std::optional<LoadedList<PayableRecord>> loadPayables(const QString& path) {
-    LineReader reader(path);
-    if (!reader.open())
-        return std::nullopt;
-    const QByteArray header = reader.readLine().toByteArray();
-    if (header.isEmpty())
-        return std::nullopt;
-    LoadedList<PayableRecord> list;
-    list.reachedEnd = walkAfterHeader(reader, [&](QByteArrayView line) {
+    return loadAfterHeader<PayableRecord>(path, [](QByteArrayView line, PayableRecord& r) {
         if (!hasTwoSeparators(line))
-            return;
+            return false;
         FieldReader f(line);
-        PayableRecord r;
         r.data = f.next(10);
         r.fornecedor = f.next(100);
         r.valor = f.next(10);
@@ -213,9 +205,8 @@ std::optional<LoadedList<PayableRecord>> loadPayables(const QString& path) {
         r.numero = f.next(20);
         r.conta = f.next(10);
         r.banco = f.next(20);
-        list.records << r;
+        return true;
     });
-    return list;
 }
 
 std::optional<LoadedList<RentalRecord>> loadRentals(const QString& path) {
