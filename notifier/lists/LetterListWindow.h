@@ -1,0 +1,79 @@
+#pragma once
+
+#include "notifier/core/ErrorReport.h"
+#include "notifier/lists/ListContext.h"
+#include "notifier/lists/ListGrid.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QShowEvent>
+#include <QTableView>
+#include <QToolButton>
+
+// What the birthday and receivables windows share: a grid of customers ticked for a letter, read
+// again whenever the window is opened or shown, and a WhatsApp button that sends the letters.
+// Created once and kept; closing only hides the window.
+template <typename List> class LetterListWindow : public QDialog {
+public:
+    List& list() { return m_list; }
+
+    // Opening from the menu or a pop-up: the file is read again and the window shown, not modal.
+    void openList() {
+        // Showing reads the file; an already visible window reads it here.
+        if (isVisible())
+            reload();
+        else
+            show();
+        raise();
+        activateWindow();
+    }
+
+    QTableView* grid() const { return m_grid; }
+    QToolButton* btnWhatsApp() const { return m_btnWhatsApp; }
+    QAction* marcarTodos() const { return m_menu.marcarTodos; }
+    QAction* desmarcarTodos() const { return m_menu.desmarcarTodos; }
+
+protected:
+    LetterListWindow(ListContext context, QWidget* parent)
+        : QDialog(parent)
+        , m_list(std::move(context)) {}
+
+    // Puts `grid` over the list and wires row clicks, the tick menu and `whatsApp`; after a load
+    // the grid's current cell is in `currentColumn`.
+    void wire(QTableView* grid, QToolButton* whatsApp, int checkColumn, int currentColumn) {
+        m_grid = grid;
+        m_btnWhatsApp = whatsApp;
+        m_currentColumn = currentColumn;
+        m_menu = ListGrid::setUp(*m_grid, m_list.model(), checkColumn);
+        connect(m_grid, &QTableView::clicked, this,
+                [this](const QModelIndex& index) { m_list.click(index.row()); });
+        connect(m_menu.marcarTodos, &QAction::triggered, this, [this] { m_list.marcarTodos(); });
+        connect(m_menu.desmarcarTodos, &QAction::triggered, this, [this] { m_list.desmarcarTodos(); });
+        connect(m_btnWhatsApp, &QToolButton::clicked, this, [this] { sendWhatsApp(); });
+    }
+
+    void showEvent(QShowEvent* event) override {
+        QDialog::showEvent(event);
+        // A window restored from the taskbar is not shown anew.
+        if (!event->spontaneous())
+            reload();
+    }
+
+private:
+    void reload() {
+        runReportingErrors(m_list.context().prompt,
+                           [this] { ListGrid::makeCurrent(*m_grid, m_list.load(), m_currentColumn); });
+    }
+
+    void sendWhatsApp() {
+        m_btnWhatsApp->setEnabled(false);
+        runReportingErrors(m_list.context().prompt, [this] { m_list.enviarWhatsApp(); });
+        m_btnWhatsApp->setEnabled(true);
+    }
+
+    List m_list;
+    QTableView* m_grid = nullptr;
+    QToolButton* m_btnWhatsApp = nullptr;
+    int m_currentColumn = 0;
+    ListGrid::Menu m_menu;
+};
