@@ -1,7 +1,7 @@
 #include "common/platform/Clock.h"
 #include "common/platform/ProgramFolder.h"
 #include "common/process/ProcessTable.h"
-#include "notifier/core/MessageBoxPrompt.h"
+#include "common/widgets/MessageBoxPrompt.h"
 #include "notifier/core/SingleInstance.h"
 #include "notifier/core/TfrmPrincipal.h"
 #include "notifier/lists/CustomerListWindows.h"

@@ -1,7 +1,7 @@
 #include "common/platform/Clock.h"
 #include "common/platform/FileError.h"
 #include "common/platform/ProgramFolder.h"
-#include "common/platform/Prompt.h"
+#include "common/widgets/MessageBoxPrompt.h"
 #include "relay/app/RelayLog.h"
 #include "relay/app/TWhatsEngineRelayAdapter.h"
 #include "relay/app/TerminationSignals.h"
@@ -12,27 +12,6 @@
 #include "relay/engine/TWhatsEngine.h"
 
 #include <QApplication>
-#include <QMessageBox>
-
-namespace {
-
-// The relay's message boxes. It asks the user little: the new-login confirmation and errors.
-class RelayPrompt final : public Prompt {
-public:
-    void message(Icon icon, const QString& title, const QString& text) override {
-        const auto shown = icon == Icon::Error     ? QMessageBox::Critical
-                           : icon == Icon::Warning ? QMessageBox::Warning
-                                                   : QMessageBox::Information;
-        QMessageBox box(shown, title, text, QMessageBox::Ok);
-        box.exec();
-    }
-    bool ask(const QString& title, const QString& text) override {
-        return QMessageBox::question(nullptr, title, text, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     SystemClock clock;
@@ -55,7 +34,7 @@ int main(int argc, char** argv) {
     // The relay lives in the tray; closing the console must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    RelayPrompt prompt;
+    MessageBoxPrompt prompt;
     QtEngineApplication application;
     TWhatsEngine engine(runtime, clock, prompt, application, makeFrmConsoleFactory(clock, runtime, prompt));
     TWhatsEngineRelayAdapter whatsapp(engine);

@@ -1,4 +1,4 @@
-#include "notifier/core/MessageBoxPrompt.h"
+#include "common/widgets/MessageBoxPrompt.h"
 
 #include <QMessageBox>
 
