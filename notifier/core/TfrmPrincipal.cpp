@@ -184,6 +184,8 @@ PopupWindow* TfrmPrincipal::currentPopup() const {
 
 void TfrmPrincipal::MostraPopUp(const QString& titulo, const QString& mensagem, const QString& form,
                                 bool notificacao, const QString& complemento) {
+    // A pop-up closes itself after a few seconds; the log keeps what the user was told.
+    qCInfo(lcCore) << "pop-up" << complemento << titulo << mensagem;
     auto* popup = new PopupWindow(m_clock, titulo, mensagem, form, notificacao, complemento);
     m_popup = popup;
     connect(popup, &PopupWindow::activated, this, [this](const QString& target) {
