@@ -5,10 +5,22 @@
 #include <QDesktopServices>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+namespace {
+// Left alone, the browser hands a clicked link of a scheme it does not know (a program's own
+// scheme, say) straight to the desktop, past the check of mayOpenOutside. A pop-up's address still
+// reaches the catcher page and that check.
+void keepUnknownSchemesInside(QWebEnginePage& page) {
+    page.settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+}
+} // namespace
 
 ConsolePage::ConsolePage(QWebEngineProfile* profile, QObject* parent)
     : QWebEnginePage(profile, parent)
-    , m_openExternally([](const QUrl& url) { QDesktopServices::openUrl(url); }) {}
+    , m_openExternally([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+    keepUnknownSchemesInside(*this);
+}
 
 ConsolePage::~ConsolePage() = default;
 
@@ -36,9 +48,20 @@ bool ConsolePage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
     return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
+bool ConsolePage::mayOpenOutside(const QUrl& url) {
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"mailto")
+        return !url.path().isEmpty();
+    return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
 void ConsolePage::openOutside(const QUrl& url) {
-    if (url.isEmpty() || !url.isValid())
+    if (!mayOpenOutside(url)) {
+        qCInfo(lcEngine) << "not opened outside:" << url.toString();
         return;
+    }
     qCInfo(lcEngine) << "opening outside:" << url.toString();
     if (m_openExternally)
         m_openExternally(url);
@@ -47,7 +70,10 @@ void ConsolePage::openOutside(const QUrl& url) {
 ConsolePopupCatcher::ConsolePopupCatcher(QWebEngineProfile* profile, std::function<void(const QUrl&)> open,
                                          QObject* parent)
     : QWebEnginePage(profile, parent)
-    , m_open(std::move(open)) {}
+    , m_open(std::move(open)) {
+    // Unknown schemes stay allowed here: this page opens nothing itself, and what it catches goes
+    // through the same check as every other address.
+}
 
 bool ConsolePopupCatcher::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
     if (!m_done) {

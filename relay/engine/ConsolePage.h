@@ -28,6 +28,9 @@ public:
 
     // Every download of the console's profile is refused.
     static void refuseDownload(QWebEngineDownloadRequest* request);
+    // Only web and mail addresses go to the desktop. Links in the page come from any sender, and the
+    // desktop would open a local file or a program's own scheme with whatever handles it.
+    static bool mayOpenOutside(const QUrl& url);
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,

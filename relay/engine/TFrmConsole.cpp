@@ -2,12 +2,14 @@
 
 #include "common/platform/Addresses.h"
 #include "common/platform/Clock.h"
+#include "common/platform/ShellStart.h"
 #include "common/platform/Timer.h"
 #include "relay/engine/CommandCatalogue.h"
 #include "relay/engine/ConsolePage.h"
 #include "relay/engine/ConsoleProtocol.h"
 #include "relay/engine/EngineLog.h"
 #include "relay/engine/ResponseRecords.h"
+#include "relay/engine/SystemMemory.h"
 #include "relay/engine/TCEFConfig.h"
 
 #include <QCloseEvent>
@@ -16,6 +18,10 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
@@ -49,6 +55,70 @@ class ConsoleEvent : public QEvent {
 public:
     using QEvent::QEvent;
 };
+
+constexpr qint64 kBytesPerMb = 1048576;
+constexpr int kPictureHeight = 18;
+
+// Paints a picture of `size` logical pixels, sharp on the screen's pixel ratio.
+QPixmap paintPicture(QSize size, const std::function<void(QPainter&)>& draw) {
+    const qreal ratio = qMax<qreal>(1.0, qGuiApp ? qGuiApp->devicePixelRatio() : 1.0);
+    QPixmap picture(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    return picture;
+}
+
+// The engine's mark: a speech bubble over a blue disc, the console's way into the page.
+QPixmap engineLogo() {
+    const int h = kPictureHeight;
+    return paintPicture(QSize(h, h), [h](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x23, 0x4E, 0x8C));
+        p.drawEllipse(QRectF(0, 0, h, h));
+        QPainterPath bubble;
+        bubble.addRoundedRect(QRectF(h * 0.2, h * 0.24, h * 0.6, h * 0.4), h * 0.12, h * 0.12);
+        QPainterPath tail;
+        tail.moveTo(h * 0.32, h * 0.6);
+        tail.lineTo(h * 0.26, h * 0.8);
+        tail.lineTo(h * 0.48, h * 0.62);
+        tail.closeSubpath();
+        p.setBrush(Qt::white);
+        p.drawPath(bubble.united(tail));
+        p.setBrush(QColor(0x23, 0x4E, 0x8C));
+        for (int i = 0; i < 3; ++i)
+            p.drawEllipse(QPointF(h * (0.34 + 0.16 * i), h * 0.44), h * 0.055, h * 0.055);
+    });
+}
+
+// The Brazilian flag: the yellow rhombus on green and the blue globe with its white band.
+QPixmap brazilFlag() {
+    const int h = kPictureHeight;
+    const int w = h * 10 / 7;
+    return paintPicture(QSize(w, h), [w, h](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x00, 0x9C, 0x3B));
+        p.drawRect(QRectF(0, 0, w, h));
+        const qreal inset = h * 0.1;
+        p.setBrush(QColor(0xFF, 0xDF, 0x00));
+        p.drawPolygon(QPolygonF({QPointF(w / 2.0, inset), QPointF(w - inset, h / 2.0),
+                                 QPointF(w / 2.0, h - inset), QPointF(inset, h / 2.0)}));
+        const QRectF globe(w / 2.0 - h * 0.25, h / 2.0 - h * 0.25, h * 0.5, h * 0.5);
+        p.setBrush(QColor(0x00, 0x27, 0x76));
+        p.drawEllipse(globe);
+        p.save();
+        QPainterPath clip;
+        clip.addEllipse(globe);
+        p.setClipPath(clip);
+        p.setPen(QPen(Qt::white, h * 0.06));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(globe.left() - h * 0.3, globe.top() + h * 0.12, globe.width() + h * 0.6, h * 0.9),
+                  35 * 16, 110 * 16);
+        p.restore();
+    });
+}
 } // namespace
 
 void SleepProcessing(Clock& clock, int ms) {
@@ -93,10 +163,23 @@ TFrmConsole::TFrmConsole(Clock& clock, TCEFConfig& runtime, Prompt& prompt, QWid
         new QLabel(QStringLiteral("WhatsEngine version ") + TCEFConfig::WhatsEngineVersion(), m_pnlTop);
     m_lblVersao->setObjectName(QStringLiteral("lbl_Versao"));
     m_lblVersao->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_imgLogoEngine = new QLabel(m_pnlTop);
+    m_imgLogoEngine->setObjectName(QStringLiteral("Img_LogoEngine"));
+    m_imgLogoEngine->setPixmap(engineLogo());
+    m_imgBrasil = new QLabel(m_pnlTop);
+    m_imgBrasil->setObjectName(QStringLiteral("Img_Brasil"));
+    m_imgBrasil->setPixmap(brazilFlag());
+    topLayout->addWidget(m_imgLogoEngine);
     topLayout->addWidget(m_lblCaption, 1);
     topLayout->addWidget(m_lblVersao);
+    topLayout->addWidget(m_imgBrasil);
     layout->addWidget(m_pnlTop);
     m_pnlTop->hide();
+    for (QLabel* pointed : {m_lblVersao, m_imgLogoEngine, m_imgBrasil})
+        pointed->installEventFilter(this);
+
+    m_startProgram = [](const QString& program) { return startDetachedProgram(program); };
+    m_quitApplication = [] { QCoreApplication::quit(); };
 
     FrmQRCode = new TFrmQRCode(clock, prompt, this);
     FrmQRCode->setCLoseForm([this] { FrmQRCodeClosed(); });
@@ -157,6 +240,8 @@ void TFrmConsole::createBrowser() {
     m_view->setObjectName(QStringLiteral("CEFWindowParent1"));
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     m_page = new ConsolePage(m_profile.get(), m_view);
+    if (m_openExternally)
+        m_page->setOpenExternally(m_openExternally);
     m_view->setPage(m_page);
     m_pnlGeral->layout()->addWidget(m_view);
     m_view->setVisible(true);
@@ -720,4 +805,62 @@ void TFrmConsole::changeEvent(QEvent* e) {
             },
             Qt::QueuedConnection);
     }
+}
+
+void TFrmConsole::showEvent(QShowEvent* e) {
+    m_lblCaption->setText(QStringLiteral("Componente WhatsEngine"));
+    QWidget::showEvent(e);
+}
+
+// ---------------------------------------------------------------- the strip at the bottom
+
+bool TFrmConsole::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Enter &&
+        (watched == m_lblVersao || watched == m_imgLogoEngine || watched == m_imgBrasil)) {
+        UpdateMemoryHint();
+    } else if (watched == m_imgBrasil && e->type() == QEvent::MouseButtonRelease) {
+        // A click is a release of the left button over the picture.
+        const auto* mouse = static_cast<QMouseEvent*>(e);
+        if (mouse->button() == Qt::LeftButton && m_imgBrasil->rect().contains(mouse->position().toPoint())) {
+            RestartProgram();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+QString TFrmConsole::memoryHint(qint64 applicationBytes, qint64 totalBytes, qint64 availableBytes,
+                                int loadPercent) {
+    const auto mb = [](qint64 bytes) -> QString {
+        return QString::number(bytes / kBytesPerMb) + QStringLiteral(" Mb");
+    };
+    // Lines end in LF: a hint breaks its lines there, where a CR would leave one long line.
+    return QStringLiteral("Memória usada pela Aplicação: ") + mb(applicationBytes) + u'\n' +
+           QStringLiteral("Memória total: ") + mb(totalBytes) + u'\n' +
+           QStringLiteral("Memória física disponível: ") + mb(availableBytes) + u'\n' +
+           QStringLiteral("Mémoria Carregada: ") + QString::number(loadPercent) + QStringLiteral(" %");
+}
+
+void TFrmConsole::UpdateMemoryHint() {
+    const SystemMemory memory;
+    const SystemMemory::Machine machine = memory.machine();
+    m_lblVersao->setToolTip(memoryHint(memory.processTreeResident(QCoreApplication::applicationPid()),
+                                       machine.totalBytes, machine.availableBytes, machine.loadPercent));
+}
+
+void TFrmConsole::RestartProgram() {
+    const QString program = QCoreApplication::applicationFilePath();
+    qCInfo(lcEngine) << "restarting" << program;
+    if (!m_startProgram || !m_startProgram(program)) {
+        qCWarning(lcEngine) << "cannot start" << program << "- the program keeps running";
+        return;
+    }
+    if (m_quitApplication)
+        m_quitApplication();
+}
+
+void TFrmConsole::setOpenExternally(std::function<void(const QUrl&)> open) {
+    m_openExternally = std::move(open);
+    if (m_page && m_openExternally)
+        m_page->setOpenExternally(m_openExternally);
 }

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -119,6 +120,28 @@ public:
     QFrame* Pnl_Geral() const { return m_pnlGeral; }
     QWebEngineView* Chromium1() const { return m_view; }
     QString defaultUrl() const { return m_defaultUrl; }
+    QLabel* Lbl_Caption() const { return m_lblCaption; }
+    QLabel* lbl_Versao() const { return m_lblVersao; }
+    QLabel* Img_LogoEngine() const { return m_imgLogoEngine; }
+    QLabel* Img_Brasil() const { return m_imgBrasil; }
+
+    // ---- Reaching outside the program. The defaults hand an address to the desktop's browser,
+    // start a program detached and end the application; tests put observers in their place.
+    void setOpenExternally(std::function<void(const QUrl&)> open);
+    void setStartProgram(std::function<bool(const QString& program)> start) {
+        m_startProgram = std::move(start);
+    }
+    void setQuitApplication(std::function<void()> quit) { m_quitApplication = std::move(quit); }
+
+    // The hint of lbl_Versao: four lines, memory in whole megabytes.
+    static QString memoryHint(qint64 applicationBytes, qint64 totalBytes, qint64 availableBytes,
+                              int loadPercent);
+    // Pointing at lbl_Versao, Img_LogoEngine or Img_Brasil: the hint with the figures of the moment
+    // (the program with its browser processes, and the machine).
+    void UpdateMemoryHint();
+    // Clicking Img_Brasil: starts the program's own executable, then ends this one. When the new
+    // copy cannot be started this one keeps running, so the relay never simply disappears.
+    void RestartProgram();
 
     // The command operations (one command text each, handed to ExecuteJS).
     CommandCatalogue& commands() { return *m_catalogue; }
@@ -203,6 +226,8 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
 
@@ -251,6 +276,11 @@ private:
     QFrame* m_pnlTop = nullptr;
     QLabel* m_lblCaption = nullptr;
     QLabel* m_lblVersao = nullptr;
+    QLabel* m_imgLogoEngine = nullptr;
+    QLabel* m_imgBrasil = nullptr;
+    std::function<void(const QUrl&)> m_openExternally;
+    std::function<bool(const QString&)> m_startProgram;
+    std::function<void()> m_quitApplication;
     // The profile outlives the page and the view (declared first, destroyed last).
     std::unique_ptr<QWebEngineProfile> m_profile;
     QPointer<QWebEngineView> m_view; // child of Pnl_Geral

@@ -1,0 +1,373 @@
+// What a user sees of the console window beyond the session itself, on a real browser against the
+// WhatsApp Web stand-in: zoom, stopping and reloading the page, the page's own windows, downloads
+// and context menu, minimising, and the strip at the bottom with its memory hint and restart.
+#include "WhatsAppStandIn.h"
+
+#include "relay/engine/TFrmConsole.h"
+
+#include "common/platform/Clock.h"
+#include "relay/engine/CommandCatalogue.h"
+#include "relay/engine/ConsolePage.h"
+#include "relay/engine/TCEFConfig.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TempInstall.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// Addresses read as text in the failure messages.
+void PrintTo(const QUrl& url, std::ostream* out) {
+    *out << url.toString().toStdString();
+}
+
+namespace {
+
+class OwnerStandIn : public ConsoleOwner {
+public:
+    bool injectionAllowed() const override { return connected; }
+    bool authenticated() const override { return initialized; }
+    int configZoom() const override { return zoom; }
+    int secondsMonitor() const override { return 3; }
+    bool processGroupMessages() const override { return false; }
+    bool multiDevice() const override { return false; }
+    bool scriptReady() const override { return !script.isEmpty(); }
+    QString scriptText() const override { return script; }
+    void afterInjectJS() override {}
+    bool hasGetQrCodeHandler() const override { return true; }
+    void raiseGetQrCode(TResultQRCodeClass&) override {}
+    void raiseGetAllContactList(const TRetornoAllContacts&) override {}
+    void raiseGetInviteGroup(const QString&) override {}
+
+    QString script;
+    int zoom = 0;
+    bool connected = false;
+    bool initialized = false;
+};
+
+// A press and release as the window system would deliver them.
+void clickOn(QWidget* widget, QPointF at, Qt::MouseButton button) {
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, at, widget->mapToGlobal(at), button,
+                          type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &click);
+    }
+}
+
+// Takes the desktop's handling of the schemes a page could hand over, for as long as it lives.
+class DesktopSink : public QObject {
+    Q_OBJECT
+public:
+    DesktopSink() {
+        for (const QString& scheme : schemes())
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~DesktopSink() override {
+        for (const QString& scheme : schemes())
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+
+private:
+    static QStringList schemes() {
+        return {u"http"_qs, u"https"_qs, u"mailto"_qs, u"file"_qs, u"foo"_qs, u"whatsapp"_qs};
+    }
+};
+
+class ConsoleExtras : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(server.port(), 0) << "stand-in server did not start";
+        install.writeFile(u"enderecos.ini"_qs,
+                          QStringLiteral("[ENDERECOS]\r\nWhatsAppWeb=%1\r\nScriptWAPI=%1wapi.js\r\n")
+                              .arg(server.base())
+                              .toLatin1());
+        QFile script(QStringLiteral(QORVA_FIXTURES "/whatsapp-standin/wapi.js"));
+        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+        owner.script = QString::fromUtf8(script.readAll());
+        runtime = std::make_unique<TCEFConfig>(clock, install.path(u"Parlomat.exe"_qs));
+        ASSERT_TRUE(runtime->StartMainProcess());
+
+        console = new TFrmConsole(clock, *runtime, prompt);
+        console->SetOwnerForm(&owner);
+        console->setOpenExternally([this](const QUrl& url) { openedOutside.append(url); });
+        console->setOnNotificationCenter([this](TTypeHeader kind, const QString&, const TResponseRecord*) {
+            kinds.append(kind);
+            if (kind == TTypeHeader::Th_Connected)
+                owner.connected = true;
+            if (kind == TTypeHeader::Th_Initializing && console)
+                console->commands().GetAllContacts(true); // what the engine does to finish its start-up
+            if (kind == TTypeHeader::Th_Initialized)
+                owner.initialized = true;
+        });
+    }
+    void TearDown() override {
+        delete console.data();
+        runtime.reset();
+    }
+
+    // Connected, with the page showing its QR code.
+    bool connectToQrPage() {
+        console->Connect();
+        return server.request(u"control/state?until=qr&timeout=15000"_qs, false).value(u"waited").toBool();
+    }
+    bool connectAndLogIn() {
+        if (!connectToQrPage())
+            return false;
+        server.request(u"control/login"_qs, true);
+        return waitUntil([this] { return kinds.contains(TTypeHeader::Th_Initialized); }, 20000);
+    }
+    QWebEnginePage* page() const { return console->Chromium1()->page(); }
+    QVariant evalInPage(const QString& script) {
+        QVariant result;
+        bool done = false;
+        page()->runJavaScript(script, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        waitUntil([&] { return done; }, 10000);
+        return result;
+    }
+    int counter(const char* name) {
+        return server.request(u"control/state"_qs, false)
+            .value(u"counters")
+            .toObject()
+            .value(QString::fromLatin1(name))
+            .toInt();
+    }
+    // A user's click on a link that covers the page.
+    void clickLink(const QString& href, const QString& target) {
+        evalInPage(
+            QStringLiteral("var a = document.getElementById('link-under-test');"
+                           "if (!a) { a = document.createElement('a'); a.id = 'link-under-test';"
+                           "a.style = 'position:fixed;left:0;top:0;width:100%;height:100%;z-index:9999';"
+                           "document.body.appendChild(a); }"
+                           "a.href = '%1'; a.target = '%2';")
+                .arg(href, target));
+        QWidget* surface = console->Chromium1()->focusProxy();
+        clickOn(surface, QPointF(surface->width() / 2.0, surface->height() / 2.0), Qt::LeftButton);
+        waitUntil([] { return false; }, 300); // the browser acts on it asynchronously
+    }
+    // The zoom as the page itself measures it: how many of its pixels fit in the view's width.
+    double zoomSeenByPage() {
+        const double innerWidth = evalInPage(u"window.innerWidth"_qs).toDouble();
+        return innerWidth > 0 ? console->Chromium1()->width() / innerWidth : 0;
+    }
+
+    WhatsAppStandIn server;
+    TempInstall install;
+    SystemClock clock;
+    ScriptedPrompt prompt;
+    OwnerStandIn owner;
+    std::unique_ptr<TCEFConfig> runtime;
+    QPointer<TFrmConsole> console;
+    QList<TTypeHeader> kinds;
+    QList<QUrl> openedOutside;
+};
+
+TEST_F(ConsoleExtras, ZoomStepsDownFromTheSettingsAndReachesThePage) {
+    owner.zoom = -1;
+    console->show();
+    ASSERT_TRUE(connectAndLogIn());
+    EXPECT_EQ(console->Zoom(), -1);
+    EXPECT_NEAR(zoomSeenByPage(), 0.9, 0.02) << "Config.Zoom applied once logged in";
+
+    console->SetZoom(-2);
+    EXPECT_NEAR(zoomSeenByPage(), 0.8, 0.02);
+    console->Chromium1()->setZoomFactor(1.0); // someone else touched the browser's zoom
+    console->SetZoom(-2);
+    EXPECT_NEAR(zoomSeenByPage(), 1.0, 0.02) << "the same value again changes nothing";
+
+    console->SetZoom(-4);
+    EXPECT_NEAR(zoomSeenByPage(), 0.67, 0.02);
+    console->ReloaderWeb();
+    ASSERT_TRUE(waitUntil([this] { return counter("pageRequests") == 2; }, 10000));
+    ASSERT_TRUE(
+        server.request(u"control/state?until=loggedIn&timeout=15000"_qs, false).value(u"waited").toBool());
+    EXPECT_NEAR(zoomSeenByPage(), 0.67, 0.02) << "a reload keeps the zoom";
+
+    console->SetZoom(3);
+    EXPECT_NEAR(zoomSeenByPage(), 1.0, 0.02) << "zero and above give the default zoom";
+}
+
+TEST_F(ConsoleExtras, WindowsThePageOpensGoToTheDesktopAndNothingElseLeaves) {
+    // Whatever reaches the desktop by any other way than the console's own hand-off lands here.
+    DesktopSink desktop;
+    console->show();
+    ASSERT_TRUE(connectToQrPage());
+    const int pagesServed = counter("pageRequests");
+    const QString base = server.base();
+
+    evalInPage(QStringLiteral("window.open('%1?popup=script');").arg(base));
+    clickLink(base + u"?popup=link"_qs, u"_blank"_qs);
+    clickLink(u"whatsapp://send?phone=5511912345678"_qs, u"_blank"_qs); // a program's own scheme
+    clickLink(u"foo:bar"_qs, QString());                                // the same, in the page itself
+    clickLink(u"mailto:loja@example.com"_qs, u"_blank"_qs);
+    ASSERT_TRUE(waitUntil([this] { return openedOutside.size() >= 3; }, 10000)) << openedOutside.size();
+    EXPECT_EQ(openedOutside, (QList<QUrl>{QUrl(base + u"?popup=script"_qs), QUrl(base + u"?popup=link"_qs),
+                                          QUrl(u"mailto:loja@example.com"_qs)}));
+    EXPECT_EQ(desktop.urls, QList<QUrl>());
+
+    EXPECT_EQ(counter("pageRequests"), pagesServed) << "a pop-up was loaded inside";
+    EXPECT_TRUE(waitUntil([this] { return page()->findChildren<QWebEnginePage*>().isEmpty(); }, 5000))
+        << "the pages that caught the addresses are gone";
+    EXPECT_EQ(page()->url(), QUrl(base)) << "the console still shows WhatsApp Web";
+}
+
+TEST_F(ConsoleExtras, ReloaderWebFetchesThePageAgainAndTheLoginHolds) {
+    console->ReloaderWeb(); // not connected: nothing to reload
+    ASSERT_TRUE(connectAndLogIn());
+    const int pagesServed = counter("pageRequests");
+    const int logins = counter("logins");
+    console->ReloaderWeb();
+    EXPECT_TRUE(waitUntil([&] { return counter("pageRequests") == pagesServed + 1; }, 10000));
+    EXPECT_TRUE(
+        server.request(u"control/state?until=loggedIn&timeout=15000"_qs, false).value(u"waited").toBool());
+    EXPECT_EQ(counter("logins"), logins) << "the reload asked for a new scan";
+    EXPECT_EQ(kinds.count(TTypeHeader::Th_Connected), 1) << "the titles of the reload announced a new login";
+}
+
+TEST_F(ConsoleExtras, StopWebBrowserLeavesAnIdleButLivingBrowser) {
+    ASSERT_TRUE(connectAndLogIn());
+    kinds.clear();
+    console->StopWebBrowser();
+    EXPECT_EQ(kinds, QList<TTypeHeader>{TTypeHeader::Th_Abort});
+    EXPECT_EQ(console->PaginaId(), 0);
+    // stopMonitor() answers false when no monitor was running any more.
+    EXPECT_EQ(evalInPage(u"stopMonitor()"_qs), QVariant(false)) << "the page's monitor still runs";
+    EXPECT_TRUE(console->Conectado());
+    EXPECT_EQ(page()->url(), QUrl(server.base())) << "the page is still there";
+    console->commands().Send(u"5521998765432@c.us"_qs, u"ainda aqui"_qs);
+    EXPECT_EQ(server.request(u"control/sent?min=1&timeout=10000"_qs, false).value(u"count").toInt(), 1)
+        << "commands no longer reach the page";
+}
+
+TEST_F(ConsoleExtras, DownloadsOfferedByThePageAreRefused) {
+    ASSERT_TRUE(connectToQrPage());
+    QWebEngineProfile* profile = page()->profile();
+    const QString folder = install.path(u"downloads"_qs);
+    QDir().mkpath(folder);
+    profile->setDownloadPath(folder);
+    // Connected after the console's own handler, so it sees what that handler decided.
+    QList<QWebEngineDownloadRequest::DownloadState> seen;
+    QObject::connect(profile, &QWebEngineProfile::downloadRequested, console,
+                     [&](QWebEngineDownloadRequest* request) { seen.append(request->state()); });
+    evalInPage(QStringLiteral("var a = document.createElement('a'); a.href = '/pp/5511912345678.png';"
+                              "a.download = 'foto.png'; document.body.appendChild(a); a.click();"));
+    ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty(); }, 10000)) << "the page offered no download";
+    EXPECT_EQ(seen, (QList<QWebEngineDownloadRequest::DownloadState>{
+                        QWebEngineDownloadRequest::DownloadCancelled}));
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST_F(ConsoleExtras, TheConsoleHasNoContextMenuAndMinimisingHidesIt) {
+    console->show();
+    ASSERT_TRUE(connectToQrPage());
+    evalInPage(u"window.contextMenus = 0; document.addEventListener('contextmenu', function () { "
+               u"window.contextMenus += 1; });"_qs);
+    QWidget* surface = console->Chromium1()->focusProxy();
+    ASSERT_NE(surface, nullptr);
+    clickOn(surface, QPointF(surface->width() / 2.0, surface->height() / 2.0), Qt::RightButton);
+    ASSERT_TRUE(waitUntil([this] { return evalInPage(u"window.contextMenus"_qs).toInt() > 0; }, 5000))
+        << "the right click did not reach the page";
+    const auto menuShown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMenu*>(w) && w->isVisible())
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(waitUntil(menuShown, 1000));
+
+    console->showMinimized();
+    EXPECT_TRUE(waitUntil([this] { return !console->isVisible(); }, 5000)) << "minimised instead of hidden";
+    console->show();
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_FALSE(console->windowState() & Qt::WindowMinimized) << "comes back minimised";
+}
+
+TEST_F(ConsoleExtras, TheStripCaptionsItselfAndItsHintCountsTheBrowsersMemory) {
+    console->Pnl_Top()->show(); // the engine's own mode; the relay hides the strip
+    EXPECT_TRUE(console->Lbl_Caption()->text().isEmpty());
+    console->show();
+    EXPECT_EQ(console->Lbl_Caption()->text(), u"Componente WhatsEngine"_qs);
+    EXPECT_EQ(console->lbl_Versao()->text(), u"WhatsEngine version 5.4.4.1"_qs);
+    for (QLabel* picture : {console->Img_LogoEngine(), console->Img_Brasil()})
+        EXPECT_FALSE(picture->pixmap().isNull()) << picture->objectName().toStdString();
+    ASSERT_TRUE(connectToQrPage());
+
+    const QRegularExpression form(u"^Memória usada pela Aplicação: (\\d+) Mb\nMemória total: (\\d+) Mb\n"
+                                  u"Memória física disponível: (\\d+) Mb\nMémoria Carregada: (\\d+) %$"_qs);
+    for (QLabel* pointed : {console->Img_LogoEngine(), console->lbl_Versao(), console->Img_Brasil()}) {
+        console->lbl_Versao()->setToolTip(QString());
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(pointed, &enter);
+        EXPECT_TRUE(form.match(console->lbl_Versao()->toolTip()).hasMatch())
+            << pointed->objectName().toStdString() << ": " << console->lbl_Versao()->toolTip().toStdString();
+    }
+    const QRegularExpressionMatch figures = form.match(console->lbl_Versao()->toolTip());
+    const qint64 application = figures.captured(1).toLongLong();
+    const qint64 total = figures.captured(2).toLongLong();
+    const qint64 available = figures.captured(3).toLongLong();
+    // The browser's helper processes hold well over a hundred megabytes beside this program.
+    QFile status(u"/proc/self/status"_qs);
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const QByteArray own = status.readAll();
+    const qint64 ownMb =
+        QByteArray(own.mid(own.indexOf("VmRSS:") + 6)).trimmed().split(' ').value(0).toLongLong() / 1024;
+    EXPECT_GT(application, ownMb + 50) << "only this process was counted";
+    EXPECT_GT(total, application);
+    EXPECT_LE(available, total);
+    EXPECT_LE(figures.captured(4).toInt(), 100);
+
+    // Shown on four lines.
+    QLabel oneLine(u"Memória total: 1 Mb"_qs);
+    QLabel hint(console->lbl_Versao()->toolTip());
+    EXPECT_GE(hint.sizeHint().height(), 4 * oneLine.sizeHint().height() - 8);
+}
+
+TEST_F(ConsoleExtras, ClickingTheFlagStartsTheProgramAgainAndEndsThisOne) {
+    QStringList started;
+    int quits = 0;
+    bool startWorks = false;
+    console->setStartProgram([&](const QString& program) {
+        started.append(program);
+        return startWorks;
+    });
+    console->setQuitApplication([&] { ++quits; });
+    console->Pnl_Top()->show();
+    console->show();
+    QLabel* flag = console->Img_Brasil();
+
+    clickOn(flag, QPointF(flag->width() / 2.0, flag->height() / 2.0), Qt::LeftButton);
+    EXPECT_EQ(started, QStringList{QCoreApplication::applicationFilePath()});
+    EXPECT_EQ(quits, 0) << "ended without a new copy running";
+
+    startWorks = true;
+    clickOn(flag, QPointF(flag->width() / 2.0, flag->height() / 2.0), Qt::RightButton);
+    clickOn(console->Img_LogoEngine(), QPointF(2, 2), Qt::LeftButton);
+    EXPECT_EQ(started.size(), 1) << "only a left click on the flag restarts";
+    clickOn(flag, QPointF(flag->width() / 2.0, flag->height() / 2.0), Qt::LeftButton);
+    EXPECT_EQ(started.size(), 2);
+    EXPECT_EQ(quits, 1);
+}
+
+} // namespace
+
+#include "test_console_extras_xvfb.moc"
