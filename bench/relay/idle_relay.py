@@ -1,0 +1,193 @@
+#!/usr/bin/python3
+"""What the logged-in relay costs while nothing arrives.
+
+Usage: idle_relay.py <Parlomat.exe> [seconds] [settle seconds]
+
+Lays out a throw-away installation beside the given program (its copy name comes from the
+installation's first folder, and tests ending their own copies under /tmp must not end this one),
+starts the WhatsApp Web stand-in, starts the relay under its copy name, logs it in and waits for its
+connected notice. After the settling time it measures, over the given number of seconds, the
+processor time of the relay and of every process below it (the browser's helpers), from
+/proc/<pid>/stat, as a percentage of one core; then their resident (VmRSS) and proportional (Pss)
+memory. Needs a display: run it under xvfb-run.
+
+Prints one line: idle_relay seconds=.. processes=.. cpu_percent=.. relay_cpu_percent=.. rss_kib=..
+pss_kib=.. logged_in=0|1 (relay_cpu_percent: the relay process alone, without the browser's helpers)
+"""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+STANDIN = os.path.join(ROOT, "tests", "fixtures", "whatsapp-standin", "server.py")
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def fail(text):
+    print(f"idle_relay: {text}", file=sys.stderr)
+    sys.exit(1)
+
+
+def call(base, path, method="GET", timeout=120):
+    request = urllib.request.Request(base + path, method=method, data=b"" if method == "POST" else None)
+    with urllib.request.urlopen(request, timeout=timeout) as reply:
+        return json.load(reply)
+
+
+def copy_name(folder):
+    # "Parlomat" + the first folder below the root + ".exe", as the notifier names the copy.
+    first = folder.strip("/").split("/")[0]
+    return f"Parlomat{first.strip()}.exe"
+
+
+def stat_of(pid):
+    """(parent pid, user+system ticks, start time) or None when the process is gone."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            text = f.read()
+    except OSError:
+        return None
+    # The command name may hold blanks and parentheses; the fields follow the last ")".
+    fields = text[text.rindex(b")") + 2 :].split()
+    return int(fields[1]), int(fields[11]) + int(fields[12]), int(fields[19])
+
+
+def tree(root):
+    """{pid: (ticks, start time)} of `root` and every process below it."""
+    parents, stats = {}, {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            s = stat_of(int(entry))
+            if s:
+                parents.setdefault(s[0], []).append(int(entry))
+                stats[int(entry)] = s
+    found, todo = {}, [root]
+    while todo:
+        pid = todo.pop()
+        if pid in stats:
+            found[pid] = stats[pid][1:]
+            todo.extend(parents.get(pid, []))
+    return found
+
+
+def memory_kib(pid):
+    values = {"VmRSS:": 0, "Pss:": 0}
+    for name in (f"/proc/{pid}/status", f"/proc/{pid}/smaps_rollup"):
+        try:
+            with open(name) as f:
+                for line in f:
+                    key = line.split(":", 1)[0] + ":"
+                    if key in values:
+                        values[key] = int(line.split()[1])
+        except OSError:
+            pass
+    return values["VmRSS:"], values["Pss:"]
+
+
+def end(process, seconds):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def main():
+    if len(sys.argv) < 2 or not os.path.isfile(sys.argv[1]):
+        fail("usage: idle_relay.py <Parlomat.exe> [seconds] [settle seconds]")
+    program = os.path.abspath(sys.argv[1])
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
+    settle = float(sys.argv[3]) if len(sys.argv) > 3 else 15.0
+    if not os.environ.get("DISPLAY"):
+        fail("no display; run it under xvfb-run")
+
+    work = tempfile.mkdtemp(prefix="idle-relay-", dir=os.path.dirname(program))
+    folder = os.path.join(work, "Notificacao") + "/"
+    for sub in ("EnvioWhats/Enviados", "EnvioWhats/NaoEnviados"):
+        os.makedirs(folder + sub)
+    open(folder + "libcef.dll", "wb").close()
+    relay_path = folder + copy_name(folder)
+    shutil.copy2(program, relay_path)
+    log_path = os.path.join(work, "relay.log")
+
+    server = subprocess.Popen(
+        ["/usr/bin/python3", STANDIN, "--port", "0", "--state-dir", os.path.join(work, "standin")],
+        stdout=subprocess.PIPE,
+        text=True,
+    )
+    relay = None
+    ok = False
+    try:
+        line = server.stdout.readline().split()
+        if len(line) != 2 or line[0] != "PORT":
+            fail("the stand-in did not say its port")
+        base = f"http://127.0.0.1:{line[1]}/"
+        with open(folder + "enderecos.ini", "wb") as f:
+            f.write(f"[ENDERECOS]\r\nWhatsAppWeb={base}\r\nScriptWAPI={base}wapi.js\r\n".encode())
+
+        env = dict(os.environ, LANG=os.environ.get("LANG", "C.UTF-8"), QT_QPA_PLATFORM="xcb")
+        if os.geteuid() == 0:
+            env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+        with open(log_path, "wb") as log:
+            relay = subprocess.Popen([relay_path], cwd=folder, env=env, stdout=log, stderr=subprocess.STDOUT)
+
+        if not call(base, "control/state?until=qr&timeout=90000")["waited"]:
+            fail(f"the relay never showed the QR code (log: {log_path})")
+        call(base, "control/login", "POST")
+        if not call(base, "control/state?until=loggedIn&timeout=90000")["waited"]:
+            fail(f"the relay did not log in (log: {log_path})")
+        # The connected notice goes to the account itself; after it the intake ticks.
+        if not call(base, "control/sent?kind=text&min=1&timeout=90000")["waited"]:
+            fail(f"the relay sent no connected notice (log: {log_path})")
+        time.sleep(settle)
+        if relay.poll() is not None:
+            fail(f"the relay ended (status {relay.returncode}, log: {log_path})")
+
+        before = tree(relay.pid)
+        start = time.monotonic()
+        time.sleep(seconds)
+        after = tree(relay.pid)
+        elapsed = time.monotonic() - start
+
+        def percent(ticks):
+            return 100.0 * ticks / TICKS / elapsed
+
+        ticks = {}
+        for pid, (used, started) in after.items():
+            earlier = before.get(pid)
+            # A process that began during the window counts with all its time.
+            ticks[pid] = used - earlier[0] if earlier and earlier[1] == started else used
+        rss = pss = 0
+        for pid in after:
+            r, p = memory_kib(pid)
+            rss += r
+            pss += p
+        logged_in = call(base, "control/state")["loggedIn"]
+        print(
+            f"idle_relay seconds={elapsed:.1f} processes={len(after)} cpu_percent={percent(sum(ticks.values())):.3f} "
+            f"relay_cpu_percent={percent(ticks.get(relay.pid, 0)):.3f} "
+            f"rss_kib={rss} pss_kib={pss} logged_in={1 if logged_in else 0}"
+        )
+        ok = True
+    finally:
+        if relay:
+            end(relay, 60)
+        end(server, 10)
+        if ok:
+            shutil.rmtree(work, ignore_errors=True)
+        else:
+            print(f"idle_relay: the installation is kept in {work}", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    main()
