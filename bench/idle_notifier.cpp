@@ -3,6 +3,7 @@
 // with a running relay copy, so that every 300 ms tick takes the path of a real idle day.
 // Usage: bench_idle_notifier [seconds] [files per folder]
 #include "IdleFigures.h"
+#include "LoggingPrompt.h"
 
 #include "common/platform/Clock.h"
 #include "common/platform/Prompt.h"
@@ -28,17 +29,6 @@ Q_LOGGING_CATEGORY(lcBench, "qorva.bench")
 void qorvaInitResources();
 
 namespace {
-
-class PrintingPrompt final : public Prompt {
-public:
-    void message(Icon, const QString& title, const QString& text) override {
-        qCWarning(lcBench) << "message box:" << title << text;
-    }
-    bool ask(const QString& title, const QString& text) override {
-        qCWarning(lcBench) << "question (answered No):" << title << text;
-        return false;
-    }
-};
 
 bool fillResultFolder(const QString& folder, int files) {
     if (!QDir().mkpath(folder))
@@ -106,7 +96,7 @@ int main(int argc, char** argv) {
     }
 
     SystemClock clock;
-    PrintingPrompt prompt;
+    LoggingPrompt prompt(lcBench());
     int ticks = 0;
     double cpuPercent = 0;
     double wallSeconds = 0;

@@ -4,6 +4,8 @@
 #include "relay/engine/LargeBuffer.h"
 
 #include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -74,6 +76,16 @@ constexpr QStringView kRevokeGroupInviteLink = uR"js(window.WAPI.revokeGroupInvi
 constexpr QStringView kListGroupContacts = uR"js(window.WAPI.getGroupParticipantIDs("<#GROUP_ID#>");)js";
 constexpr QStringView kListGroupAdmins = uR"js(window.WAPI.getGroupAdmins("<#GROUP_ID#>");)js";
 
+// Files of several megabytes go to the page in pieces of this many characters: the browser takes
+// in and compiles one script of tens of megabytes far more slowly than many small ones. The pieces
+// wait in the page under a key of their own, so sends in flight at the same time never mix.
+constexpr qsizetype kDataPieceChars = 1024 * 1024;
+constexpr QStringView kDataPiecesStart =
+    uR"js((window.__qorvaData=window.__qorvaData||{})["<#KEY#>"]=[];window.__qorvaTake=window.__qorvaTake||function(k){var d=window.__qorvaData[k].join("");delete window.__qorvaData[k];return d;};)js";
+constexpr QStringView kDataPiece = uR"js(window.__qorvaData["<#KEY#>"].push("<#PIECE#>");)js";
+constexpr QStringView kQuotedData = u"\"<#MSG_BASE64#>\"";
+constexpr QStringView kTakenData = uR"js(window.__qorvaTake("<#KEY#>"))js";
+
 // ---- Argument preparation
 
 qsizetype argumentLength(const TCommandArgument& argument) {
@@ -105,7 +117,7 @@ void appendArgument(QString& out, const TCommandArgument& argument) {
 // Walks the template: literal stretches to onLiteral, placeholders that have an argument to
 // onArgument.
 template <class Literal, class Argument>
-void walkTemplate(QStringView text, std::initializer_list<TCommandArgument> arguments, Literal&& onLiteral,
+void walkTemplate(QStringView text, std::span<const TCommandArgument> arguments, Literal&& onLiteral,
                   Argument&& onArgument) {
     qsizetype from = 0;
     while (from < text.size()) {
@@ -180,7 +192,7 @@ QString ReplaceTag(const QString& templateText, QString tag, const QString& valu
     return out;
 }
 
-QString fillTemplate(QStringView templateText, std::initializer_list<TCommandArgument> arguments) {
+QString fillTemplate(QStringView templateText, std::span<const TCommandArgument> arguments) {
     // Texts that carry files are written once into a buffer reserved at its final size.
     constexpr qsizetype kLargeText = 4 * 1024 * 1024;
     qsizetype size = 0;
@@ -210,6 +222,35 @@ void CommandCatalogue::run(QStringView templateText, std::initializer_list<TComm
     m_host.ExecuteJS(fillTemplate(templateText, arguments), mode);
 }
 
+void CommandCatalogue::runWithData(QStringView templateText, QStringView data,
+                                   std::initializer_list<TCommandArgument> arguments) {
+    const QStringView whole = trimmedBlanks(data);
+    if (whole.size() <= kDataPieceChars) {
+        QVarLengthArray<TCommandArgument, 8> all(arguments.begin(), arguments.end());
+        all.append({u"MSG_BASE64", data, TArgumentForm::QuotedJoined});
+        m_host.ExecuteJS(fillTemplate(templateText, std::span(all.data(), all.size())), TRunMode::Direct);
+        return;
+    }
+    const QString key = QString::number(QRandomGenerator::global()->generate64(), 36);
+    m_host.ExecuteJS(fillTemplate(kDataPiecesStart, {{u"KEY", key, TArgumentForm::Verbatim}}),
+                     TRunMode::Direct);
+    for (qsizetype from = 0; from < whole.size();) {
+        qsizetype length = std::min(kDataPieceChars, whole.size() - from);
+        if (from + length < whole.size() && whole[from + length - 1].isHighSurrogate())
+            --length;
+        m_host.ExecuteJS(
+            fillTemplate(kDataPiece, {{u"KEY", key, TArgumentForm::Verbatim},
+                                      {u"PIECE", whole.sliced(from, length), TArgumentForm::QuotedJoined}}),
+            TRunMode::Direct);
+        from += length;
+    }
+    QString call = templateText.toString();
+    call.replace(kQuotedData.toString(), kTakenData.toString());
+    QVarLengthArray<TCommandArgument, 8> all(arguments.begin(), arguments.end());
+    all.append({u"KEY", key, TArgumentForm::Verbatim});
+    m_host.ExecuteJS(fillTemplate(call, std::span(all.data(), all.size())), TRunMode::Direct);
+}
+
 // ---- Messages and contacts
 
 void CommandCatalogue::Send(const QString& vNum, const QString& vText) {
@@ -221,12 +262,10 @@ void CommandCatalogue::SendBase64(const QString& vBase64, const QString& vNum, c
                                   const QString& vText) {
     requireConnected();
     const QString body = prepareFreeText(vText);
-    run(kSendBase64,
-        {{u"MSG_PHONE", vNum},
-         {u"MSG_NOMEARQUIVO", fileNamePart(trimmedBlanks(vFileName))},
-         {u"MSG_CORPO", body, TArgumentForm::Verbatim},
-         {u"MSG_BASE64", vBase64, TArgumentForm::QuotedJoined}},
-        TRunMode::Direct);
+    runWithData(kSendBase64, vBase64,
+                {{u"MSG_PHONE", vNum},
+                 {u"MSG_NOMEARQUIVO", fileNamePart(trimmedBlanks(vFileName))},
+                 {u"MSG_CORPO", body, TArgumentForm::Verbatim}});
 }
 
 void CommandCatalogue::SendButtons(const QString& phoneNumber, const QString& titleText,
@@ -245,11 +284,8 @@ void CommandCatalogue::SendImgButtons(const QString& phoneNumber, const QString&
                                       const QString& buttons) {
     requireConnected();
     const QString json = jsonArgument(buttons, QStringLiteral("buttons"));
-    run(kSendImgButtons,
-        {{u"MSG_PHONE", phoneNumber},
-         {u"MSG_BASE64", base64, TArgumentForm::QuotedJoined},
-         {u"MSG_BUTTONS", json, TArgumentForm::Verbatim}},
-        TRunMode::Direct);
+    runWithData(kSendImgButtons, base64,
+                {{u"MSG_PHONE", phoneNumber}, {u"MSG_BUTTONS", json, TArgumentForm::Verbatim}});
 }
 
 void CommandCatalogue::SendButtonList(const QString& phoneNumber, const QString& titleText1,

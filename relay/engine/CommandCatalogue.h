@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <initializer_list>
+#include <span>
 #include <stdexcept>
 
 // An argument that cannot go into its command: a coordinate that is no number, buttons, rows or a
@@ -41,7 +42,10 @@ struct TCommandArgument {
 
 // Fills every placeholder of `templateText` in one pass, in a text reserved once. A placeholder
 // written inside an argument stays as it is; placeholders without an argument are left alone.
-QString fillTemplate(QStringView templateText, std::initializer_list<TCommandArgument> arguments);
+QString fillTemplate(QStringView templateText, std::span<const TCommandArgument> arguments);
+inline QString fillTemplate(QStringView templateText, std::initializer_list<TCommandArgument> arguments) {
+    return fillTemplate(templateText, std::span(arguments.begin(), arguments.size()));
+}
 
 // The commands that the console sends to the page: each builds one script text from its template
 // and hands it to the console's ExecuteJS. Answers come back as console lines, not from here.
@@ -118,6 +122,9 @@ public:
 private:
     void requireConnected() const;
     void run(QStringView templateText, std::initializer_list<TCommandArgument> arguments, TRunMode mode);
+    // A command whose "<#MSG_BASE64#>" carries `data`; large data reaches the page in pieces first.
+    void runWithData(QStringView templateText, QStringView data,
+                     std::initializer_list<TCommandArgument> arguments);
     void releaseContacts();
 
     ConsoleHost& m_host;

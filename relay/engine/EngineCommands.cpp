@@ -6,6 +6,7 @@
 #include "relay/engine/CommandCatalogue.h"
 #include "relay/engine/EngineApplication.h"
 #include "relay/engine/EngineLog.h"
+#include "relay/engine/LargeBuffer.h"
 #include "relay/engine/ResponseRecords.h"
 
 #include "common/platform/FileError.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <new>
 
 namespace {
@@ -24,6 +26,41 @@ bool isBlank(const QString& value) {
         if (c > u' ')
             return false;
     return true;
+}
+
+// A file as a data address: `prefix`, then the bytes in base64 (RFC 4648 alphabet and padding, no
+// line breaks). Files of tens of megabytes go this way on the caller's thread, and the text is
+// copied several times more before the page has it, so the base64 is written straight into the
+// text's UTF-16: no byte-sized and Latin-1 stages in between, one allocation, and huge pages for
+// it where the system offers them.
+QString dataAddress(const QString& prefix, const QByteArray& bytes) {
+    static constexpr char16_t kAlphabet[] =
+        u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    constexpr qsizetype kLargeText = 4 * 1024 * 1024;
+    const qsizetype encodedSize = (bytes.size() + 2) / 3 * 4;
+    QString out(prefix.size() + encodedSize, Qt::Uninitialized);
+    if (out.size() >= kLargeText)
+        preferHugePages(out.data(), out.size() * qsizetype(sizeof(QChar)));
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    std::memcpy(o, prefix.constData(), size_t(prefix.size()) * sizeof(QChar));
+    o += prefix.size();
+    const auto* in = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype whole = bytes.size() / 3 * 3;
+    for (qsizetype i = 0; i < whole; i += 3, o += 4) {
+        const quint32 group = quint32(in[i]) << 16 | quint32(in[i + 1]) << 8 | in[i + 2];
+        o[0] = kAlphabet[group >> 18];
+        o[1] = kAlphabet[(group >> 12) & 63];
+        o[2] = kAlphabet[(group >> 6) & 63];
+        o[3] = kAlphabet[group & 63];
+    }
+    if (const qsizetype rest = bytes.size() - whole; rest > 0) {
+        const quint32 group = quint32(in[whole]) << 16 | (rest == 2 ? quint32(in[whole + 1]) << 8 : 0);
+        o[0] = kAlphabet[group >> 18];
+        o[1] = kAlphabet[(group >> 12) & 63];
+        o[2] = rest == 2 ? kAlphabet[(group >> 6) & 63] : u'=';
+        o[3] = u'=';
+    }
+    return out;
 }
 
 } // namespace
@@ -91,8 +128,8 @@ bool TWhatsEngine::readFileForSend(const QString& prefix, const QString& number,
             refuse(prefix + m_messages.ErroArquivo.arg(PFileName), number);
             return false;
         }
-        // Qt's encoding has no line breaks, so the page never receives any.
-        data = MimeDataUriPrefix(path) + QString::fromLatin1(bytes.toBase64());
+        // The encoding has no line breaks, so the page never receives any.
+        data = dataAddress(MimeDataUriPrefix(path), bytes);
     } catch (const FileError& e) {
         qCWarning(lcEngine) << "reading" << path << "failed:" << e.text();
         refuse(prefix + m_messages.ErroDesconhecido, number);

@@ -452,3 +452,34 @@ TEST(JsText, escapesForADoubleQuotedString) {
     EXPECT_EQ(jsStringContentLength(u"a\"\u2028\r\n", true), 1 + 2 + 6);
     EXPECT_EQ(EscapeJSText(u"\\\r\n\"\n"), uR"(\\\n\"<br>)");
 }
+
+TEST_F(CommandCatalogueTest, largeDataGoesInPiecesUnderAKeyOfItsOwn) {
+    // Over a megabyte of data with line breaks and characters that need escapes, split wherever the
+    // pieces fall; two sends in flight keep apart.
+    QString data = QStringLiteral("data:image/png;base64,");
+    for (int i = 0; data.size() < 2'500'000; ++i)
+        data += i % 1000 == 999 ? QStringLiteral("\r\n\"\\\U0001F600") : QStringLiteral("QUJD");
+    catalogue.SendBase64(data, kNumber, QStringLiteral("foto.png"), QStringLiteral("legenda"));
+    catalogue.SendImgButtons(kNumber, data, QStringLiteral("[]"));
+
+    QString joined;
+    QStringList keys;
+    QStringList calls;
+    for (const QString& script : host.scripts) {
+        const ParsedScript parsed = parseScript(script);
+        ASSERT_TRUE(parsed.valid);
+        if (parsed.code.contains(u".push(\"$\")")) {
+            joined += parsed.strings.value(1);
+        } else if (parsed.code.contains(u"__qorvaTake(\"$\")")) {
+            calls += script;
+            keys += parsed.strings.value(0);
+            EXPECT_EQ(joined, QString(data).remove(u'\r').remove(u'\n'));
+            joined.clear();
+        }
+    }
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_NE(keys[0], keys[1]);
+    EXPECT_TRUE(calls[0].startsWith(u"window.WAPI.sendImage(window.__qorvaTake(\""));
+    EXPECT_TRUE(calls[0].endsWith(u"\"),\"5511987654321@c.us\", \"foto.png\", \"legenda\")"));
+    EXPECT_GT(host.scripts.size(), 6);
+}

@@ -1,5 +1,6 @@
 // A whole session through the engine, on a real browser, against the WhatsApp Web stand-in: the
 // engine is built as the program builds it, over the real console window.
+#include "QuietEngineApplication.h"
 #include "WhatsAppStandIn.h"
 
 #include "relay/engine/TWhatsEngine.h"
@@ -33,17 +34,6 @@
 namespace {
 
 using StandIn = WhatsAppStandIn;
-
-// Nothing in these sessions ends the application.
-class QuietApplication final : public EngineApplication {
-public:
-    bool isTerminating() const override { return false; }
-    QString title() const override { return QStringLiteral("Parlomat"); }
-    void hideMainForm() override {}
-    void requestTerminate() override {}
-    void releaseRuntime() override {}
-    void terminate() override {}
-};
 
 QString digitsOf(const QString& text) {
     QString out;
@@ -141,7 +131,7 @@ protected:
     TempInstall install;
     SystemClock clock;
     ScriptedPrompt prompt;
-    QuietApplication application;
+    QuietEngineApplication application;
     std::unique_ptr<TCEFConfig> runtime;
     std::unique_ptr<TWhatsEngine> engine;
     QList<QByteArray> qrCodes;
@@ -169,12 +159,18 @@ TEST_F(EngineOnStandIn, SessionSendsTextAndFilesAndSendsNothingItRefuses) {
         QByteArray bytes;
         QString mime;
     };
-    // The kind follows the extension in lower case; a file without one is plain "application/".
+    // The kind follows the extension in lower case; a file without one is plain "application/". The
+    // recording is large enough to reach the page in pieces.
+    QByteArray recording = QByteArray::fromHex("4944330300000000000fffe3186400000000");
+    for (quint32 x = 1; recording.size() < 2 * 1024 * 1024;) {
+        x = x * 1664525u + 1013904223u;
+        recording.append(char(x >> 24));
+    }
     const QList<FileCase> files = {
         {u"proposta.pdf"_qs, QByteArray("%PDF-1.4\n1 0 obj <<>> endobj\ntrailer <<>>\n%%EOF\n"),
          u"application/pdf"_qs},
         {u"X.JPG"_qs, QByteArray::fromHex("ffd8ffe000104a46494600010100000100010000ffd9"), u"image/jpg"_qs},
-        {u"aviso.mp3"_qs, QByteArray::fromHex("4944330300000000000fffe3186400000000"), u"audio/mp3"_qs},
+        {u"aviso.mp3"_qs, recording, u"audio/mp3"_qs},
         {u"LEIAME"_qs, QByteArray("linha 1\r\nlinha 2\x00\xff", 18), u"application/"_qs},
     };
     for (const FileCase& file : files) {
