@@ -141,10 +141,7 @@ public:
     bool start() {
         if (m_server.port() == 0)
             return fail("the stand-in server did not start");
-        m_install.writeFile(u"enderecos.ini"_qs,
-                            QStringLiteral("[ENDERECOS]\r\nWhatsAppWeb=%1\r\nScriptWAPI=%1wapi.js\r\n")
-                                .arg(m_server.base())
-                                .toLatin1());
+        m_install.writeFile(u"enderecos.ini"_qs, m_server.addresses());
         m_engine = std::make_unique<TWhatsEngine>(m_runtime, m_clock, m_prompt, m_application,
                                                   makeFrmConsoleFactory(m_clock, m_runtime, m_prompt));
         if (!m_engine->InjectJS().Ready())

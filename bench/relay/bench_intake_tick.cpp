@@ -2,9 +2,9 @@
 // folder that has filled up with files nobody takes (other programs' leftovers, renamed letters)
 // must not make each look expensive: one tick over 10,000 such files has to stay under 20 ms.
 // The tick is the relay window's own, on the offscreen platform unless another one is chosen.
+#include "IdleRelayEngine.h"
+#include "bench/LoggingPrompt.h"
 #include "common/platform/Clock.h"
-#include "common/platform/Prompt.h"
-#include "relay/app/RelayEngine.h"
 #include "relay/app/TfrmPrincipalWS.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -21,35 +22,7 @@ namespace {
 
 constexpr int kFiles = 10'000;
 
-// No file in the folder reaches the engine; a call means the folder was not what the figure is for.
-class UnusedEngine final : public RelayEngine {
-public:
-    bool Auth() override { return true; }
-    void FormQrCodeStart() override {}
-    bool FormQrCodeShowing() const override { return false; }
-    void showFormQrCode() override {}
-    QString MyNumber() const override { return {}; }
-    void Send(const QString&, const QString&, const QString&) override { ++calls; }
-    void SendFile(const QString&, const QString&, const QString&) override { ++calls; }
-    void Logtout() override {}
-    void Disconnect() override {}
-    void ShutDown() override {}
-    bool consoleExists() const override { return false; }
-    void showConsole() override {}
-    void hideConsole() override {}
-    void setConsoleCaption(const QString&) override {}
-    void hideConsoleTopPanel() override {}
-
-    int calls = 0;
-};
-
-class PrintingPrompt final : public Prompt {
-public:
-    void message(Icon, const QString&, const QString& text) override {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-    bool ask(const QString&, const QString&) override { return false; }
-};
+Q_LOGGING_CATEGORY(lcBench, "qorva.bench.relay")
 
 // Names that come close to the masks without matching any: the right prefixes with other
 // extensions, the right extension with other prefixes, and plain leftovers.
@@ -81,8 +54,8 @@ bool fillHandOffFolder(const QString& folder) {
 struct Setup {
     QString folder;
     SystemClock clock;
-    PrintingPrompt prompt;
-    UnusedEngine engine;
+    LoggingPrompt prompt{lcBench()};
+    IdleRelayEngine engine;
 };
 
 void intakeTick(benchmark::State& state, Setup* setup) {
@@ -90,7 +63,7 @@ void intakeTick(benchmark::State& state, Setup* setup) {
     TfrmPrincipalWS window(setup->folder, setup->engine, setup->clock, setup->prompt, processes);
     for (auto _ : state)
         window.tmrVerificaArquivosTimer();
-    if (setup->engine.calls != 0 || !window.tmrVerificaArquivos().isActive())
+    if (setup->engine.sends != 0 || !window.tmrVerificaArquivos().isActive())
         state.SkipWithError("the tick took a file in or did not reopen the intake");
     state.counters["files"] = kFiles;
 }

@@ -2,12 +2,12 @@
 // test clock: real notifier processes keep the relay going, and the ERP and the relay itself,
 // which the same table lists for the notifier, do not.
 
+#include "IdleRelayEngine.h"
 #include "ManualClock.h"
 #include "ScriptedPrompt.h"
 #include "TempInstall.h"
 #include "WhatsAppStandIn.h"
 
-#include "relay/app/RelayEngine.h"
 #include "relay/app/TfrmPrincipalWS.h"
 
 #include <QFile>
@@ -19,26 +19,6 @@
 #include <vector>
 
 namespace {
-
-// The liveness check never calls the engine; the relay only needs one to exist.
-class IdleEngine final : public RelayEngine {
-public:
-    bool Auth() override { return false; }
-    void FormQrCodeStart() override {}
-    bool FormQrCodeShowing() const override { return false; }
-    void showFormQrCode() override {}
-    QString MyNumber() const override { return {}; }
-    void Send(const QString&, const QString&, const QString&) override {}
-    void SendFile(const QString&, const QString&, const QString&) override {}
-    void Logtout() override {}
-    void Disconnect() override {}
-    void ShutDown() override {}
-    bool consoleExists() const override { return false; }
-    void showConsole() override {}
-    void hideConsole() override {}
-    void setConsoleCaption(const QString&) override {}
-    void hideConsoleTopPanel() override {}
-};
 
 class RelayLiveness : public ::testing::Test {
 protected:
@@ -66,7 +46,7 @@ protected:
 TEST_F(RelayLiveness, EndsAtTheFirstCheckAfterTheLastNotifierHasGone) {
     ManualClock clock;
     ScriptedPrompt prompt;
-    IdleEngine engine;
+    IdleRelayEngine engine;
     TfrmPrincipalWS relay(install.folder(), engine, clock, prompt);
     int quits = 0;
     QObject::connect(&relay, &TfrmPrincipalWS::quitRequested, [&] { ++quits; });

@@ -181,15 +181,12 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(PARLOMAT_EXE), install.path(u"Parlomat.exe"_qs)));
         shop->relayCopy = install.path(relayCopyName(install.folder()));
 
-        const QString base = shop->phone.base();
         const QDate today = QDate::currentDate();
         const QString day = today.toString(u"dd/MM/yyyy"_qs);
         const QString born = today.toString(u"dd/MM/"_qs);
         const bool written =
             install.writeFile(u"libcef.dll"_qs, {}) &&
-            install.writeFile(u"enderecos.ini"_qs, (u"[ENDERECOS]\r\nWhatsAppWeb="_qs + base +
-                                                    u"\r\nScriptWAPI="_qs + base + u"wapi.js\r\n"_qs)
-                                                       .toUtf8()) &&
+            install.writeFile(u"enderecos.ini"_qs, shop->phone.addresses()) &&
             // The second birthday model carries the customer's name.
             install.writeFile(u"confNotificacao.ini"_qs,
                               "[CONFIGURACAO]\r\nATIVASOM=N\r\n[WHATSAPP]\r\nModeloCarta=ANIVER 2\r\n") &&

@@ -4,6 +4,7 @@
 // with it, and a bounded wait that keeps the event loop running.
 #include <QByteArray>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -35,6 +36,12 @@ inline bool waitUntil(const std::function<bool()>& done, int ms) {
     return done();
 }
 
+// The injected script the stand-in hands out, for consoles that take it without downloading.
+inline QString standInScript() {
+    QFile script(QStringLiteral(QORVA_FIXTURES "/whatsapp-standin/wapi.js"));
+    return script.open(QIODevice::ReadOnly) ? QString::fromUtf8(script.readAll()) : QString();
+}
+
 // The stand-in server on a free port, ended with the test.
 class WhatsAppStandIn {
 public:
@@ -59,6 +66,12 @@ public:
     }
     int port() const { return m_port; }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+    // The "enderecos.ini" that points an installation at this server.
+    QByteArray addresses() const {
+        return QStringLiteral("[ENDERECOS]\r\nWhatsAppWeb=%1\r\nScriptWAPI=%1wapi.js\r\n")
+            .arg(base())
+            .toLatin1();
+    }
 
     QJsonObject request(const QString& path, bool post, int ms = 15000) {
         QNetworkRequest request(QUrl(base() + path));

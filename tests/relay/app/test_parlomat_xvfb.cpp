@@ -3,22 +3,16 @@
 // order on SIGTERM.
 
 #include "TempInstall.h"
+#include "WhatsAppStandIn.h"
 
 #include "common/text/RelayCopyName.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -26,47 +20,23 @@ namespace {
 
 class ParlomatProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(state.isValid());
-        server.setProgram(u"/usr/bin/python3"_qs);
-        server.setArguments({QStringLiteral(QORVA_FIXTURES) + u"/whatsapp-standin/server.py"_qs, u"--port"_qs,
-                             u"0"_qs, u"--state-dir"_qs, state.path()});
-        server.start();
-        ASSERT_TRUE(server.waitForStarted(10000));
-        while (!server.canReadLine())
-            ASSERT_TRUE(server.waitForReadyRead(10000)) << "the stand-in did not say its port";
-        const QByteArray line = server.readLine().trimmed();
-        ASSERT_TRUE(line.startsWith("PORT "));
-        base = u"http://127.0.0.1:"_qs + QString::fromLatin1(line.mid(5)) + u'/';
-    }
+    void SetUp() override { ASSERT_NE(server.port(), 0) << "the stand-in did not start"; }
 
     void TearDown() override {
         if (relay.state() != QProcess::NotRunning) {
             relay.kill();
             relay.waitForFinished(10000);
         }
-        server.terminate();
-        server.waitForFinished(10000);
     }
 
     QJsonObject call(const QByteArray& verb, const QString& path) {
-        QNetworkRequest request{QUrl(base + path)};
-        request.setTransferTimeout(120000);
-        QNetworkReply* reply = network.sendCustomRequest(request, verb);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        loop.exec();
-        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-        reply->deleteLater();
-        return answer;
+        return server.request(path, verb == "POST", 120000);
     }
 
     void installRelay() {
         for (const char* folder : {"EnvioWhats/Enviados", "EnvioWhats/NaoEnviados"})
             ASSERT_TRUE(QDir().mkpath(install.path(QString::fromLatin1(folder))));
-        install.writeFile(u"enderecos.ini"_qs, (u"[ENDERECOS]\r\nWhatsAppWeb="_qs + base +
-                                                u"\r\nScriptWAPI="_qs + base + u"wapi.js\r\n"_qs)
-                                                   .toUtf8());
+        install.writeFile(u"enderecos.ini"_qs, server.addresses());
         install.writeFile(u"libcef.dll"_qs, {});
         const QString copy = install.path(relayCopyName(install.folder()));
         ASSERT_TRUE(QFile::copy(QStringLiteral(PARLOMAT_EXE), copy));
@@ -75,12 +45,9 @@ protected:
         relay.setProcessChannelMode(QProcess::ForwardedChannels);
     }
 
-    QTemporaryDir state;
+    WhatsAppStandIn server;
     TempInstall install;
-    QProcess server;
     QProcess relay;
-    QNetworkAccessManager network;
-    QString base;
 };
 
 bool waitForFile(const QString& path, int ms) {

@@ -95,13 +95,9 @@ class ConsoleExtras : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(server.port(), 0) << "stand-in server did not start";
-        install.writeFile(u"enderecos.ini"_qs,
-                          QStringLiteral("[ENDERECOS]\r\nWhatsAppWeb=%1\r\nScriptWAPI=%1wapi.js\r\n")
-                              .arg(server.base())
-                              .toLatin1());
-        QFile script(QStringLiteral(QORVA_FIXTURES "/whatsapp-standin/wapi.js"));
-        ASSERT_TRUE(script.open(QIODevice::ReadOnly));
-        owner.script = QString::fromUtf8(script.readAll());
+        install.writeFile(u"enderecos.ini"_qs, server.addresses());
+        owner.script = standInScript();
+        ASSERT_FALSE(owner.script.isEmpty());
         runtime = std::make_unique<TCEFConfig>(clock, install.path(u"Parlomat.exe"_qs));
         ASSERT_TRUE(runtime->StartMainProcess());
 

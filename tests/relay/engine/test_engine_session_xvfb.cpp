@@ -52,10 +52,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(server.port(), 0) << "stand-in server did not start";
         // The script comes from the stand-in, downloaded by the engine as in the program.
-        install.writeFile(u"enderecos.ini"_qs,
-                          QStringLiteral("[ENDERECOS]\r\nWhatsAppWeb=%1\r\nScriptWAPI=%1wapi.js\r\n")
-                              .arg(server.base())
-                              .toLatin1());
+        install.writeFile(u"enderecos.ini"_qs, server.addresses());
         runtime = std::make_unique<TCEFConfig>(clock, install.path(u"Parlomat.exe"_qs));
         ASSERT_TRUE(runtime->StartMainProcess());
         engine = std::make_unique<TWhatsEngine>(*runtime, clock, prompt, application,

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "relay/app/RelayEngine.h"
+
+// An engine that does nothing, for relay windows whose engine must exist but should never be asked
+// to send: `sends` counts the texts and files it was handed all the same.
+class IdleRelayEngine final : public RelayEngine {
+public:
+    bool Auth() override { return false; }
+    void FormQrCodeStart() override {}
+    bool FormQrCodeShowing() const override { return false; }
+    void showFormQrCode() override {}
+    QString MyNumber() const override { return {}; }
+    void Send(const QString&, const QString&, const QString&) override { ++sends; }
+    void SendFile(const QString&, const QString&, const QString&) override { ++sends; }
+    void Logtout() override {}
+    void Disconnect() override {}
+    void ShutDown() override {}
+    bool consoleExists() const override { return false; }
+    void showConsole() override {}
+    void hideConsole() override {}
+    void setConsoleCaption(const QString&) override {}
+    void hideConsoleTopPanel() override {}
+
+    int sends = 0;
+};
