@@ -1,7 +1,7 @@
 // What a user sees of the console window beyond the session itself, on a real browser against the
 // WhatsApp Web stand-in: zoom, stopping and reloading the page, the page's own windows, downloads
 // and context menu, minimising, and the strip at the bottom with its memory hint and restart.
-#include "WhatsAppStandIn.h"
+#include "ConsoleStandInFixture.h"
 
 #include "relay/engine/TFrmConsole.h"
 
@@ -37,28 +37,6 @@ void PrintTo(const QUrl& url, std::ostream* out) {
 
 namespace {
 
-class OwnerStandIn : public ConsoleOwner {
-public:
-    bool injectionAllowed() const override { return connected; }
-    bool authenticated() const override { return initialized; }
-    int configZoom() const override { return zoom; }
-    int secondsMonitor() const override { return 3; }
-    bool processGroupMessages() const override { return false; }
-    bool multiDevice() const override { return false; }
-    bool scriptReady() const override { return !script.isEmpty(); }
-    QString scriptText() const override { return script; }
-    void afterInjectJS() override {}
-    bool hasGetQrCodeHandler() const override { return true; }
-    void raiseGetQrCode(TResultQRCodeClass&) override {}
-    void raiseGetAllContactList(const TRetornoAllContacts&) override {}
-    void raiseGetInviteGroup(const QString&) override {}
-
-    QString script;
-    int zoom = 0;
-    bool connected = false;
-    bool initialized = false;
-};
-
 // A press and release as the window system would deliver them.
 void clickOn(QWidget* widget, QPointF at, Qt::MouseButton button) {
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -91,32 +69,12 @@ private:
     }
 };
 
-class ConsoleExtras : public ::testing::Test {
+class ConsoleExtras : public ConsoleStandInFixture {
 protected:
     void SetUp() override {
-        ASSERT_NE(server.port(), 0) << "stand-in server did not start";
-        install.writeFile(u"enderecos.ini"_qs, server.addresses());
-        owner.script = standInScript();
-        ASSERT_FALSE(owner.script.isEmpty());
-        runtime = std::make_unique<TCEFConfig>(clock, install.path(u"Parlomat.exe"_qs));
-        ASSERT_TRUE(runtime->StartMainProcess());
-
-        console = new TFrmConsole(clock, *runtime, prompt);
-        console->SetOwnerForm(&owner);
-        console->setOpenExternally([this](const QUrl& url) { openedOutside.append(url); });
-        console->setOnNotificationCenter([this](TTypeHeader kind, const QString&, const TResponseRecord*) {
-            kinds.append(kind);
-            if (kind == TTypeHeader::Th_Connected)
-                owner.connected = true;
-            if (kind == TTypeHeader::Th_Initializing && console)
-                console->commands().GetAllContacts(true); // what the engine does to finish its start-up
-            if (kind == TTypeHeader::Th_Initialized)
-                owner.initialized = true;
-        });
-    }
-    void TearDown() override {
-        delete console.data();
-        runtime.reset();
+        ConsoleStandInFixture::SetUp();
+        if (!HasFatalFailure())
+            console->setOpenExternally([this](const QUrl& url) { openedOutside.append(url); });
     }
 
     // Connected, with the page showing its QR code.
@@ -167,14 +125,6 @@ protected:
         return innerWidth > 0 ? console->Chromium1()->width() / innerWidth : 0;
     }
 
-    WhatsAppStandIn server;
-    TempInstall install;
-    SystemClock clock;
-    ScriptedPrompt prompt;
-    OwnerStandIn owner;
-    std::unique_ptr<TCEFConfig> runtime;
-    QPointer<TFrmConsole> console;
-    QList<TTypeHeader> kinds;
     QList<QUrl> openedOutside;
 };
 

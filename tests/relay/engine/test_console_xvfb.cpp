@@ -1,5 +1,5 @@
 // The console window on a real browser, against the WhatsApp Web stand-in.
-#include "WhatsAppStandIn.h"
+#include "ConsoleStandInFixture.h"
 
 #include "relay/engine/TFrmConsole.h"
 
@@ -28,63 +28,8 @@
 
 namespace {
 
-using StandIn = WhatsAppStandIn;
-
-// The engine's side as the console sees it: the status follows the console's announcements as the
-// engine's does, and the start-up is completed on Th_Initializing.
-class OwnerStandIn : public ConsoleOwner {
-public:
-    bool injectionAllowed() const override { return connected; }
-    bool authenticated() const override { return initialized; }
-    int configZoom() const override { return 0; }
-    int secondsMonitor() const override { return 3; }
-    bool processGroupMessages() const override { return false; }
-    bool multiDevice() const override { return false; }
-    bool scriptReady() const override { return !script.isEmpty(); }
-    QString scriptText() const override { return script; }
-    void afterInjectJS() override { ++afterInject; }
-    bool hasGetQrCodeHandler() const override { return true; }
-    void raiseGetQrCode(TResultQRCodeClass& result) override { qrCodes.append(result.FAQrCodeImageStream); }
-    void raiseGetAllContactList(const TRetornoAllContacts&) override {}
-    void raiseGetInviteGroup(const QString&) override {}
-
-    QString script;
-    bool connected = false;
-    bool initialized = false;
-    int afterInject = 0;
-    QList<QByteArray> qrCodes;
-};
-
-class ConsoleOnStandIn : public ::testing::Test {
+class ConsoleOnStandIn : public ConsoleStandInFixture {
 protected:
-    void SetUp() override {
-        ASSERT_NE(server.port(), 0) << "stand-in server did not start";
-        install.writeFile(u"enderecos.ini"_qs, server.addresses());
-        owner.script = standInScript();
-        ASSERT_FALSE(owner.script.isEmpty());
-        runtime = std::make_unique<TCEFConfig>(clock, install.path(u"Parlomat.exe"_qs));
-        ASSERT_TRUE(runtime->StartMainProcess());
-
-        console = new TFrmConsole(clock, *runtime, prompt);
-        console->SetOwnerForm(&owner);
-        console->setOnNotificationCenter([this](TTypeHeader kind, const QString&, const TResponseRecord*) {
-            kinds.append(kind);
-            if (kind == TTypeHeader::Th_Connected)
-                owner.connected = true;
-            if (kind == TTypeHeader::Th_Initializing && console) {
-                // What the engine does to finish its start-up.
-                console->commands().GetAllContacts(true);
-            }
-            if (kind == TTypeHeader::Th_Initialized)
-                owner.initialized = true;
-        });
-    }
-    void TearDown() override {
-        delete console.data();
-        runtime.reset();
-    }
-
-    bool announced(TTypeHeader kind) const { return kinds.contains(kind); }
     bool connectAndLogIn() {
         console->Connect();
         console->StartQrCode(TFormQrCodeType::Ft_None, false);
@@ -93,15 +38,6 @@ protected:
         server.request(u"control/login"_qs, true);
         return waitUntil([this] { return announced(TTypeHeader::Th_Initialized); }, 20000);
     }
-
-    StandIn server;
-    TempInstall install;
-    SystemClock clock;
-    ScriptedPrompt prompt;
-    OwnerStandIn owner;
-    std::unique_ptr<TCEFConfig> runtime;
-    QPointer<TFrmConsole> console;
-    QList<TTypeHeader> kinds;
 };
 
 TEST_F(ConsoleOnStandIn, WholeSessionFromQrCodeToOrderlyEnd) {
