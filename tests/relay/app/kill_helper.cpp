@@ -1,11 +1,12 @@
 // A relay run over a prepared installation, as fast as a manual clock allows, with an engine that
 // appends every text and file it is handed to "entregues.log". The kill test ends it with SIGKILL
-// at random moments and starts it again.
+// at random moments and starts it again; it writes one line to stdout per step of its clock, so
+// that the kills can fall in the middle of the work however slowly the machine starts it.
 #include "RelayFixture.h"
 
 #include <QApplication>
 
-#include <unistd.h>
+#include <cstdio>
 
 namespace {
 
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     clock.advance(1000);
     for (;;) {
         clock.advance(500);
+        std::fputs("step\n", stdout);
+        std::fflush(stdout);
         const bool handOffEmpty = QDir(window.Pasta()).entryList(QDir::Files).isEmpty();
         if (handOffEmpty && !window.fila().nextWaiting() && window.tmrVerificaArquivos().isActive())
             return 0;

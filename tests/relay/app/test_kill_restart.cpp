@@ -44,7 +44,13 @@ TEST(KillRestart, NothingLostAcrossTwentyKills) {
         QProcess relay;
         relay.start(QStringLiteral(KILL_HELPER), {install.folder()});
         ASSERT_TRUE(relay.waitForStarted());
-        QThread::msleep(rng->bounded(30, 250));
+        // A random number of clock steps, then a random moment inside the next one: counted in
+        // steps, a slow start-up on a busy machine cannot push every kill before the work begins.
+        const int steps = rng->bounded(1, 31);
+        int seen = 0;
+        while (seen < steps && relay.waitForReadyRead(20000))
+            seen += relay.readAllStandardOutput().count('\n');
+        QThread::usleep(rng->bounded(0, 3000));
         relay.kill();
         relay.waitForFinished();
         if (!filesIn(install.path(u"EnvioWhats/Enviados"_qs)).isEmpty() &&
