@@ -3,8 +3,9 @@
 #include "relay/app/RelayEngine.h"
 
 // An engine that does nothing, for relay windows whose engine must exist but should never be asked
-// to send: `sends` counts the texts and files it was handed all the same.
-class IdleRelayEngine final : public RelayEngine {
+// to send: `sends` counts the texts and files it was handed all the same. Helpers that need one
+// or two answers of a real engine override just those.
+class IdleRelayEngine : public RelayEngine {
 public:
     bool Auth() override { return false; }
     void FormQrCodeStart() override {}

@@ -2,6 +2,7 @@
 // appends every text and file it is handed to "entregues.log". The kill test ends it with SIGKILL
 // at random moments and starts it again; it writes one line to stdout per step of its clock, so
 // that the kills can fall in the middle of the work however slowly the machine starts it.
+#include "IdleRelayEngine.h"
 #include "RelayFixture.h"
 
 #include <QApplication>
@@ -10,16 +11,14 @@
 
 namespace {
 
-class LoggingEngine final : public RelayEngine {
+class LoggingEngine final : public IdleRelayEngine {
 public:
     explicit LoggingEngine(const QString& logPath)
         : m_log(logPath) {
         m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     }
     bool Auth() override { return true; }
-    void FormQrCodeStart() override {}
     bool FormQrCodeShowing() const override { return true; }
-    void showFormQrCode() override {}
     QString MyNumber() const override { return QStringLiteral("1187654321"); }
     void Send(const QString& number, const QString&, const QString&) override {
         if (DeixaSoNumero(number).size() < 10)
@@ -28,14 +27,6 @@ public:
     void SendFile(const QString&, const QString& fileName, const QString&) override {
         m_log.write(fileName.toUtf8() + '\n');
     }
-    void Logtout() override {}
-    void Disconnect() override {}
-    void ShutDown() override {}
-    bool consoleExists() const override { return false; }
-    void showConsole() override {}
-    void hideConsole() override {}
-    void setConsoleCaption(const QString&) override {}
-    void hideConsoleTopPanel() override {}
 
 private:
     QFile m_log;
