@@ -73,8 +73,8 @@ QPixmap paintPicture(QSize size, const std::function<void(QPainter&)>& draw) {
 
 // The engine's mark: a speech bubble over a blue disc, the console's way into the page.
 QPixmap engineLogo() {
-    const int h = kPictureHeight;
-    return paintPicture(QSize(h, h), [h](QPainter& p) {
+    constexpr int h = kPictureHeight;
+    return paintPicture(QSize(h, h), [](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0x23, 0x4E, 0x8C));
         p.drawEllipse(QRectF(0, 0, h, h));
@@ -95,9 +95,9 @@ QPixmap engineLogo() {
 
 // The Brazilian flag: the yellow rhombus on green and the blue globe with its white band.
 QPixmap brazilFlag() {
-    const int h = kPictureHeight;
-    const int w = h * 10 / 7;
-    return paintPicture(QSize(w, h), [w, h](QPainter& p) {
+    constexpr int h = kPictureHeight;
+    constexpr int w = h * 10 / 7;
+    return paintPicture(QSize(w, h), [](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0x00, 0x9C, 0x3B));
         p.drawRect(QRectF(0, 0, w, h));
