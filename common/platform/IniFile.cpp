@@ -55,6 +55,16 @@ std::pair<qsizetype, qsizetype> sectionRange(const QStringList& lines, const QSt
     return {-1, -1};
 }
 
+std::optional<KeyLine> findKey(const QStringList& lines, const QString& section, const QString& key) {
+    const auto [first, end] = sectionRange(lines, section);
+    for (qsizetype i = first; first >= 0 && i < end; ++i) {
+        auto kv = keyLine(lines[i]);
+        if (kv && sameName(kv->key, key))
+            return kv;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QStringList IniFile::readLines(const QString& path) {
@@ -65,13 +75,12 @@ QStringList IniFile::readLines(const QString& path) {
 }
 
 QString IniFile::valueIn(const QStringList& lines, const QString& section, const QString& key) {
-    const auto [first, end] = sectionRange(lines, section);
-    for (qsizetype i = first; first >= 0 && i < end; ++i) {
-        const auto kv = keyLine(lines[i]);
-        if (kv && sameName(kv->key, key))
-            return kv->value;
-    }
-    return {};
+    const auto kv = findKey(lines, section, key);
+    return kv ? kv->value : QString();
+}
+
+bool IniFile::hasKeyIn(const QStringList& lines, const QString& section, const QString& key) {
+    return findKey(lines, section, key).has_value();
 }
 
 void IniFile::setValueIn(QStringList& lines, const QString& section, const QString& key,

@@ -18,6 +18,8 @@ public:
 
     // The same rules over a text already in memory, for callers that read several keys at once.
     static QString valueIn(const QStringList& lines, const QString& section, const QString& key);
+    // Whether `key` stands in `section`, even with an empty value.
+    static bool hasKeyIn(const QStringList& lines, const QString& section, const QString& key);
     static void setValueIn(QStringList& lines, const QString& section, const QString& key,
                            const QString& value);
 

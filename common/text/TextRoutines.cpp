@@ -4,14 +4,18 @@
 
 #include <QDate>
 
-QString trimBlanks(QStringView text) {
+QStringView trimmedBlanks(QStringView text) {
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end && text[start].unicode() <= u' ')
         ++start;
     while (end > start && text[end - 1].unicode() <= u' ')
         --end;
-    return text.sliced(start, end - start).toString();
+    return text.sliced(start, end - start);
+}
+
+QString trimBlanks(QStringView text) {
+    return trimmedBlanks(text).toString();
 }
 
 QString ValidaData(QStringView line) {

@@ -8,6 +8,8 @@
 
 // Removes surrounding blanks: every character at or below the space at either end.
 QString trimBlanks(QStringView text);
+// The same, as a view into `text`.
+QStringView trimmedBlanks(QStringView text);
 
 // The date text of a line's first field (up to the first "|"), or empty text when it is no date.
 QString ValidaData(QStringView line);

@@ -1,6 +1,8 @@
 #include "relay/engine/CommandCatalogue.h"
 
 #include "relay/engine/JsText.h"
+
+#include "common/text/TextRoutines.h"
 #include "relay/engine/LargeBuffer.h"
 
 #include <QJsonDocument>

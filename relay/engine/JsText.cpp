@@ -95,16 +95,6 @@ template <class Plain, class Special> void walk(QStringView text, Plain&& onPlai
 
 } // namespace
 
-QStringView trimmedBlanks(QStringView text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text[start].unicode() <= u' ')
-        ++start;
-    while (end > start && text[end - 1].unicode() <= u' ')
-        --end;
-    return text.sliced(start, end - start);
-}
-
 QString EscapeJSText(QStringView text) {
     QString out;
     out.reserve(text.size() + text.size() / 8 + 8);

@@ -25,6 +25,3 @@ QString jsStringContent(QStringView text);
 // advance so that large texts are built in one reservation.
 void appendJsStringContent(QString& out, QStringView text, bool dropLineBreaks = false);
 qsizetype jsStringContentLength(QStringView text, bool dropLineBreaks = false);
-
-// Blanks and control characters (everything at or below the space) off both ends, as a view.
-QStringView trimmedBlanks(QStringView text);

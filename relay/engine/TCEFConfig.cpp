@@ -58,31 +58,6 @@ bool readBool(const QStringList& lines, const QString& section, const QString& k
     return ok ? value != 0 : fallback;
 }
 
-// Whether `key` is present in the first section named `section`, even with an empty value: an
-// empty value that is present counts as recorded, a missing key does not.
-bool iniKeyExists(const QStringList& lines, const QString& section, const QString& key) {
-    bool inSection = false;
-    bool seen = false;
-    for (const QString& line : lines) {
-        const QString t = trimBlanks(line);
-        if (t.startsWith(u'[') && t.contains(u']')) {
-            if (inSection)
-                return false;
-            const QString name = trimBlanks(QStringView(t).sliced(1, t.indexOf(u']') - 1));
-            inSection = !seen && name.compare(section, Qt::CaseInsensitive) == 0;
-            seen = seen || inSection;
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!inSection || eq < 0)
-            continue;
-        const QString name = trimBlanks(QStringView(line).left(eq));
-        if (!name.isEmpty() && !name.startsWith(u';') && name.compare(key, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
 // The text up to and including its last "/".
 QString folderPart(const QString& path) {
     return path.left(path.lastIndexOf(u'/') + 1);
@@ -183,7 +158,7 @@ void TCEFConfig::UpdateIniFile(const QString& PSection, const QString& PKey, con
     if (m_notStarted)
         return;
     const QStringList lines = IniFile::readLines(m_iniFile);
-    if (iniKeyExists(lines, PSection, PKey) &&
+    if (IniFile::hasKeyIn(lines, PSection, PKey) &&
         IniFile::valueIn(lines, PSection, PKey).compare(PValue, Qt::CaseInsensitive) == 0)
         return;
     writeDirect(PSection, PKey, PValue);

@@ -6,6 +6,8 @@
 #include "relay/engine/CommandCatalogue.h"
 #include "relay/engine/JsText.h"
 
+#include "common/text/TextRoutines.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
