@@ -2,6 +2,7 @@
 #include "relay/engine/TCEFConfigPlatform.h"
 
 #include "ManualClock.h"
+#include "RuntimeTestSupport.h"
 #include "TempInstall.h"
 
 #include "common/platform/Addresses.h"
@@ -30,39 +31,6 @@ namespace {
 const QString kPathDefines = u"Path Defines"_qs;
 const QString kComp = u"WhatsEngine Comp"_qs;
 const QString kStamp = u"Ultima interação"_qs;
-
-// Qt WebEngine reads its settings from the environment once per process, so every test leaves
-// the variables as it found them.
-class EnvironmentGuard {
-public:
-    EnvironmentGuard() {
-        for (const char* name : kNames)
-            m_saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-    }
-    ~EnvironmentGuard() {
-        for (size_t i = 0; i < std::size(kNames); ++i) {
-            if (m_saved[i])
-                qputenv(kNames[i], *m_saved[i]);
-            else
-                qunsetenv(kNames[i]);
-        }
-    }
-
-private:
-    static constexpr const char* kNames[] = {"QTWEBENGINE_CHROMIUM_FLAGS", "QTWEBENGINE_DISABLE_SANDBOX",
-                                             "QTWEBENGINEPROCESS_PATH", "QTWEBENGINE_RESOURCES_PATH",
-                                             "QTWEBENGINE_LOCALES_PATH"};
-    std::vector<std::optional<QByteArray>> m_saved;
-};
-
-QString errorText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const FileError& e) {
-        return e.text();
-    }
-    return {};
-}
 
 class CefConfigTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 #include "relay/engine/TWhatsEngineConfig.h"
 
 #include "ManualClock.h"
+#include "RuntimeTestSupport.h"
 #include "TempInstall.h"
 
 #include "common/platform/FileError.h"
@@ -24,26 +25,6 @@ namespace {
 const QString kPathDefines = u"Path Defines"_qs;
 const QString kAuto = u"Auto Receiver attached"_qs;
 const QString kAutoPath = u"Auto Receiver attached Path"_qs;
-
-QString errorText(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const FileError& e) {
-        return e.text();
-    }
-    return {};
-}
-
-// The runtime's start writes the settings file and touches the environment; put it back.
-class EnvironmentGuard {
-public:
-    EnvironmentGuard()
-        : m_flags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")) {}
-    ~EnvironmentGuard() { qputenv("QTWEBENGINE_CHROMIUM_FLAGS", m_flags); }
-
-private:
-    QByteArray m_flags;
-};
 
 class EngineConfigTest : public ::testing::Test {
 protected:
