@@ -1,7 +1,7 @@
 // Console lines are read on the user-interface thread while the relay runs; a burst of them must not
 // freeze the window. 10,000 typical lines are fed through the whole path (accept rules, envelope,
 // kind, record, dispatch): a third chat lists, a third delivery reports, a third battery levels.
-#include "NullConsoleHost.h"
+#include "CountingConsoleHost.h"
 
 #include "relay/engine/CommandCatalogue.h"
 #include "relay/engine/ConsoleProtocol.h"
@@ -76,7 +76,7 @@ QStringList typicalLines() {
 
 void TypicalConsoleLines(benchmark::State& state) {
     const QStringList lines = typicalLines();
-    NullConsoleHost host;
+    CountingConsoleHost host;
     CommandCatalogue catalogue(host);
     ConsoleProtocol protocol(host, catalogue);
     for (auto _ : state) {

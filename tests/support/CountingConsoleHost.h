@@ -4,16 +4,19 @@
 
 #include <QString>
 
-// A console for the harnesses: it counts what reaches it and keeps the last script and log label.
-class FuzzConsoleHost : public ConsoleHost {
+// A console that takes everything and does nothing but count: benchmarks measure the protocol and
+// the command texts alone, fuzz harnesses check what reached it. It keeps the last script, as the
+// browser would hold it, and the last log label.
+class CountingConsoleHost : public ConsoleHost {
 public:
-    int calls = 0;
+    int notifications = 0; // notification-centre calls
+    int calls = 0;         // those, errors, contact lists, invites and QR codes
     QString lastLabel;
     QString lastScript;
 
-    void SendNotificationCenterDirect(TTypeHeader, const TResponseRecord*) override { ++calls; }
+    void SendNotificationCenterDirect(TTypeHeader, const TResponseRecord*) override { notified(); }
     bool hasNotificationCenter() const override { return true; }
-    void callNotificationCenter(TTypeHeader, const QString&, const TResponseRecord*) override { ++calls; }
+    void callNotificationCenter(TTypeHeader, const QString&, const TResponseRecord*) override { notified(); }
     void OnErrorInternal(const QString&, const QString&) override { ++calls; }
     void raiseGetAllContactList(const TRetornoAllContacts&) override { ++calls; }
     void raiseGetInviteGroup(const QString&) override { ++calls; }
@@ -29,4 +32,10 @@ public:
     void processPendingMessages() override {}
     bool isConnected() const override { return true; }
     void ExecuteJS(const QString& script, TRunMode) override { lastScript = script; }
+
+private:
+    void notified() {
+        ++notifications;
+        ++calls;
+    }
 };
