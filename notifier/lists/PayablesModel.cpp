@@ -7,19 +7,15 @@
 #include <algorithm>
 
 PayablesModel::PayablesModel(Clock& clock, QObject* parent)
-    : ListModel({{QStringLiteral("Data"), 60},
-                 {QStringLiteral("Fornecedor"), 170},
-                 {QStringLiteral("Valor"), 60},
-                 {QStringLiteral("Forma Pagto."), 70},
-                 {QStringLiteral(u"Número CHQ"), 80},
-                 {QStringLiteral(u"Número DOC"), 80},
-                 {QStringLiteral("Banco"), 120}},
-                parent)
+    : RecordListModel({{QStringLiteral("Data"), 60},
+                       {QStringLiteral("Fornecedor"), 170},
+                       {QStringLiteral("Valor"), 60},
+                       {QStringLiteral("Forma Pagto."), 70},
+                       {QStringLiteral(u"Número CHQ"), 80},
+                       {QStringLiteral(u"Número DOC"), 80},
+                       {QStringLiteral("Banco"), 120}},
+                      parent)
     , m_clock(clock) {}
-
-int PayablesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_records.size());
-}
 
 QVariant PayablesModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -54,10 +50,8 @@ QVariant PayablesModel::data(const QModelIndex& index, int role) const {
 }
 
 void PayablesModel::setRecords(QList<PayableRecord> records) {
-    beginResetModel();
-    m_records = std::move(records);
-    m_marks.assign(size_t(m_records.size()), false);
-    endResetModel();
+    m_marks.assign(size_t(records.size()), false);
+    RecordListModel::setRecords(std::move(records));
 }
 
 void PayablesModel::setAllMarked(bool marked) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "notifier/core/ExportFiles.h"
-#include "notifier/lists/ListModel.h"
+#include "notifier/lists/RecordListModel.h"
 
 #include <vector>
 
@@ -9,24 +9,21 @@ class Clock;
 
 // The payables list of "ContasaPagar.txt": overdue rows red, rows due today blue and bold. Rows
 // carry a mark that "Marcar Todos" sets and nothing shows or reads.
-class PayablesModel : public ListModel {
+class PayablesModel : public RecordListModel<PayableRecord> {
     Q_OBJECT
 public:
     enum Column { Data, Fornecedor, Valor, Forma, Numero, Conta, Banco, ColumnCount };
 
     explicit PayablesModel(Clock& clock, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    // A new load also clears every mark.
     void setRecords(QList<PayableRecord> records);
-    const QList<PayableRecord>& records() const { return m_records; }
-
     void setAllMarked(bool marked);
     int markedCount() const;
 
 private:
     Clock& m_clock;
-    QList<PayableRecord> m_records;
     std::vector<bool> m_marks;
 };

@@ -1,16 +1,12 @@
 #include "notifier/lists/RentalsModel.h"
 
 RentalsModel::RentalsModel(QObject* parent)
-    : ListModel({{QStringLiteral("Data"), 60},
-                 {QStringLiteral("Cliente"), 147},
-                 {QStringLiteral("Produto"), 200},
-                 {QStringLiteral("Valor"), 60},
-                 {QStringLiteral("Email"), 188}},
-                parent) {}
-
-int RentalsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_records.size());
-}
+    : RecordListModel({{QStringLiteral("Data"), 60},
+                       {QStringLiteral("Cliente"), 147},
+                       {QStringLiteral("Produto"), 200},
+                       {QStringLiteral("Valor"), 60},
+                       {QStringLiteral("Email"), 188}},
+                      parent) {}
 
 QVariant RentalsModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -32,10 +28,4 @@ QVariant RentalsModel::data(const QModelIndex& index, int role) const {
     default:
         return {};
     }
-}
-
-void RentalsModel::setRecords(QList<RentalRecord> records) {
-    beginResetModel();
-    m_records = std::move(records);
-    endResetModel();
 }
