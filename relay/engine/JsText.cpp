@@ -23,48 +23,38 @@ void appendUnicodeEscape(QString& out, char16_t c) {
     out.append(reinterpret_cast<const QChar*>(escape), 6);
 }
 
-// The JSON escape of one character that needsEscape() picked out.
-void appendJsonEscape(QString& out, char16_t c) {
+// The two-character JSON escape of `c`, or nothing for a character that takes the \u form.
+const char16_t* shortEscape(char16_t c) {
     switch (c) {
     case u'"':
-        out.append(u"\\\"");
-        return;
+        return u"\\\"";
     case u'\\':
-        out.append(u"\\\\");
-        return;
+        return u"\\\\";
     case u'\n':
-        out.append(u"\\n");
-        return;
+        return u"\\n";
     case u'\r':
-        out.append(u"\\r");
-        return;
+        return u"\\r";
     case u'\t':
-        out.append(u"\\t");
-        return;
+        return u"\\t";
     case u'\b':
-        out.append(u"\\b");
-        return;
+        return u"\\b";
     case u'\f':
-        out.append(u"\\f");
-        return;
+        return u"\\f";
     default:
-        appendUnicodeEscape(out, c);
+        return nullptr;
     }
 }
 
+// The JSON escape of one character that needsEscape() picked out.
+void appendJsonEscape(QString& out, char16_t c) {
+    if (const char16_t* escape = shortEscape(c))
+        out.append(QStringView(escape, 2));
+    else
+        appendUnicodeEscape(out, c);
+}
+
 qsizetype jsonEscapeLength(char16_t c) {
-    switch (c) {
-    case u'"':
-    case u'\\':
-    case u'\n':
-    case u'\r':
-    case u'\t':
-    case u'\b':
-    case u'\f':
-        return 2;
-    default:
-        return 6;
-    }
+    return shortEscape(c) ? 2 : 6;
 }
 
 // Walks `text` and calls onPlain(run) for stretches that stay as they are and onSpecial(index) for
