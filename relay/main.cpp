@@ -3,12 +3,13 @@
 #include "common/platform/ProgramFolder.h"
 #include "common/widgets/MessageBoxPrompt.h"
 #include "relay/app/RelayLog.h"
-#include "relay/app/TWhatsEngineRelayAdapter.h"
+#include "relay/TWhatsEngineRelayAdapter.h"
 #include "relay/app/TerminationSignals.h"
 #include "relay/app/TfrmPrincipalWS.h"
-#include "relay/engine/EngineApplication.h"
+#include "relay/browser/BrowserRuntime.h"
+#include "relay/browser/QtEngineApplication.h"
 #include "relay/engine/TCEFConfig.h"
-#include "relay/engine/TFrmConsoleAdapter.h"
+#include "relay/browser/TFrmConsoleAdapter.h"
 #include "relay/engine/TWhatsEngine.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     // The browser runtime reads its switches once, when the application's first profile is made,
     // so they are in place before the application object exists.
     TCEFConfig runtime(clock);
+    runtime.setRuntimeVersions(browserRuntimeVersions());
     try {
         if (!runtime.StartMainProcess()) {
             qCCritical(lcRelay) << "the browser runtime cannot start";

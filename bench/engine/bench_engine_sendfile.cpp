@@ -25,8 +25,8 @@
 #include "relay/engine/EngineApplication.h"
 #include "relay/engine/ResponseRecords.h"
 #include "relay/engine/TCEFConfig.h"
-#include "relay/engine/TFrmConsole.h"
-#include "relay/engine/TFrmConsoleAdapter.h"
+#include "relay/browser/TFrmConsole.h"
+#include "relay/browser/TFrmConsoleAdapter.h"
 #include "relay/engine/TWhatsEngine.h"
 #include "tests/support/TempInstall.h"
 

@@ -14,8 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QWebEngineProfile>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <algorithm>
 
@@ -295,15 +293,6 @@ QStringList TCEFConfig::chromiumSwitches() const {
     return switches;
 }
 
-std::unique_ptr<QWebEngineProfile> TCEFConfig::createProfile() const {
-    if (!m_initialized || !QCoreApplication::instance())
-        return nullptr;
-    auto profile = std::make_unique<QWebEngineProfile>(profileName());
-    profile->setCachePath(m_runtime.cache);
-    profile->setPersistentStoragePath(m_runtime.userDataPath);
-    return profile;
-}
-
 QDateTime TCEFConfig::readStamp(const QString& text) const {
     const QDateTime unreadable(QDate(1500, 1, 1), QTime(0, 0));
     const QString t = trimBlanks(text);
@@ -355,8 +344,8 @@ void TCEFConfig::recordInIni() {
 
     UpdateIniFile(sectionComp(), u"WhatsEngine Versão"_qs, WhatsEngineVersion());
     UpdateIniFile(sectionComp(), u"Caminho JS"_qs, Addresses(m_programFolder).scriptWapi());
-    UpdateIniFile(sectionComp(), u"CEF4 Versão"_qs, QString::fromLatin1(qWebEngineVersion()));
-    UpdateIniFile(sectionComp(), u"CHROME Versão"_qs, QString::fromLatin1(qWebEngineChromiumVersion()));
+    UpdateIniFile(sectionComp(), u"CEF4 Versão"_qs, m_versions.runtime);
+    UpdateIniFile(sectionComp(), u"CHROME Versão"_qs, m_versions.chromium);
     UpdateIniFile(sectionComp(), u"Dlls"_qs, u"libQt6WebEngineCore.so.6 / QtWebEngineProcess"_qs);
 }
 

@@ -11,7 +11,6 @@
 
 class Clock;
 class QObject;
-class QWebEngineProfile;
 
 // The browser runtime of the relay and the engine's settings file "ConfWhatsEngine.ini" beside the
 // program. One object per program, made before the application object: StartMainProcess() reads
@@ -123,11 +122,15 @@ public:
     // The Chromium switches that carry the runtime settings.
     QStringList chromiumSwitches() const;
 
-    // The one browser profile, with the cache and storage folders of the runtime settings. Needs
-    // the application object; null while the runtime is not ready, so that the runtime is never
-    // started without the switches and the sandbox rule in place.
-    std::unique_ptr<QWebEngineProfile> createProfile() const;
     static QString profileName() { return QStringLiteral("WhatsEngine"); }
+
+    // The versions of the browser runtime that the settings file records; the browser side knows
+    // them (BrowserRuntime.h). Set before StartMainProcess().
+    struct RuntimeVersions {
+        QString runtime;
+        QString chromium;
+    };
+    void setRuntimeVersions(const RuntimeVersions& versions) { m_versions = versions; }
 
     static QString WhatsEngineVersion() { return QStringLiteral("5.4.4.1"); }
     static QString iniFileName() { return QStringLiteral("ConfWhatsEngine.ini"); }
@@ -173,6 +176,7 @@ private:
     bool m_logSeverity = false;
 
     RuntimeSettings m_runtime;
+    RuntimeVersions m_versions;
 
     QPointer<QObject> m_chromium;
     QPointer<QObject> m_chromiumForm;

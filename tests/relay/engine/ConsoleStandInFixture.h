@@ -8,7 +8,7 @@
 #include "relay/engine/CommandCatalogue.h"
 #include "relay/engine/ResponseRecords.h"
 #include "relay/engine/TCEFConfig.h"
-#include "relay/engine/TFrmConsole.h"
+#include "relay/browser/TFrmConsole.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TempInstall.h"
 

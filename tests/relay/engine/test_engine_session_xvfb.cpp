@@ -9,7 +9,7 @@
 #include "relay/engine/EngineApplication.h"
 #include "relay/engine/ResponseRecords.h"
 #include "relay/engine/TCEFConfig.h"
-#include "relay/engine/TFrmConsoleAdapter.h"
+#include "relay/browser/TFrmConsoleAdapter.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TempInstall.h"
 

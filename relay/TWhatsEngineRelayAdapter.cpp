@@ -1,7 +1,7 @@
-#include "relay/app/TWhatsEngineRelayAdapter.h"
+#include "relay/TWhatsEngineRelayAdapter.h"
 
 #include "common/platform/FileError.h"
-#include "relay/engine/TFrmConsole.h"
+#include "relay/browser/TFrmConsole.h"
 #include "relay/engine/TWhatsEngine.h"
 
 #include <QFrame>
