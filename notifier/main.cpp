@@ -3,7 +3,7 @@
 #include "common/process/ProcessTable.h"
 #include "common/widgets/MessageBoxPrompt.h"
 #include "notifier/core/SingleInstance.h"
-#include "notifier/core/TfrmPrincipal.h"
+#include "notifier/tray/TfrmPrincipal.h"
 #include "notifier/lists/CustomerListWindows.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "notifier/lists/TfrmContasReceber.h"
 #include "notifier/lists/TfrmNiverCliente.h"
 
-#include "notifier/core/TfrmPrincipal.h"
+#include "notifier/tray/TfrmPrincipal.h"
 
 CustomerListWindows::CustomerListWindows(TfrmPrincipal& principal)
     : m_principal(principal) {}

@@ -7,10 +7,10 @@
 #include "notifier/core/CopyDataMessage.h"
 #include "notifier/core/DefaultLetters.h"
 #include "notifier/core/ListWindows.h"
-#include "notifier/core/PopupWindow.h"
+#include "notifier/tray/PopupWindow.h"
 #include "common/text/RelayCopyName.h"
 #include "notifier/core/SingleInstance.h"
-#include "notifier/core/TfrmPrincipal.h"
+#include "notifier/tray/TfrmPrincipal.h"
 
 #include <QCoreApplication>
 #include <QDir>

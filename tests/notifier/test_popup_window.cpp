@@ -1,7 +1,7 @@
 #include "ManualClock.h"
-#include "notifier/core/ExecExplorer.h"
-#include "notifier/core/NotificationSound.h"
-#include "notifier/core/PopupWindow.h"
+#include "notifier/tray/ExecExplorer.h"
+#include "notifier/tray/NotificationSound.h"
+#include "notifier/tray/PopupWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>

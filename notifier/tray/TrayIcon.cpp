@@ -1,4 +1,4 @@
-#include "notifier/core/TrayIcon.h"
+#include "notifier/tray/TrayIcon.h"
 
 #include <QIcon>
 

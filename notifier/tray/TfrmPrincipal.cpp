@@ -1,4 +1,4 @@
-#include "notifier/core/TfrmPrincipal.h"
+#include "notifier/tray/TfrmPrincipal.h"
 
 #include "notifier/core/CoreLog.h"
 
@@ -8,10 +8,10 @@
 #include "notifier/core/CopyDataMessage.h"
 #include "notifier/core/DefaultLetters.h"
 #include "notifier/core/ErrorReport.h"
-#include "notifier/core/ExecExplorer.h"
+#include "notifier/tray/ExecExplorer.h"
 #include "notifier/core/ExportFiles.h"
 #include "notifier/core/ListWindows.h"
-#include "notifier/core/PopupWindow.h"
+#include "notifier/tray/PopupWindow.h"
 #include "common/text/RelayCopyName.h"
 
 #include <QCoreApplication>

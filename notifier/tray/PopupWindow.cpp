@@ -1,4 +1,4 @@
-#include "notifier/core/PopupWindow.h"
+#include "notifier/tray/PopupWindow.h"
 
 #include "notifier/core/CoreLog.h"
 

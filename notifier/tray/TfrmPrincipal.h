@@ -5,9 +5,9 @@
 #include "common/platform/Prompt.h"
 #include "common/platform/Timer.h"
 #include "common/process/ProcessTable.h"
-#include "notifier/core/NotificationSound.h"
+#include "notifier/tray/NotificationSound.h"
 #include "notifier/core/ResultFolder.h"
-#include "notifier/core/TrayIcon.h"
+#include "notifier/tray/TrayIcon.h"
 
 #include <QPointer>
 #include <QStringList>
