@@ -1,6 +1,6 @@
 #include "relay/TWhatsEngineRelayAdapter.h"
 
-#include "common/platform/FileError.h"
+#include "common/platform/UserError.h"
 #include "relay/browser/TFrmConsole.h"
 #include "relay/engine/TWhatsEngine.h"
 
@@ -76,7 +76,7 @@ QString TWhatsEngineRelayAdapter::MyNumber() const {
 void TWhatsEngineRelayAdapter::requireWhatsAppId(const QString& number) {
     // FormatIn raises for a number that is too short or cannot stand in a script.
     if (!m_engine.AjustNumber().FormatIn(number).contains(u'@'))
-        throw FileError(m_engine.messages().NumeroInvalido);
+        throw UserError(m_engine.messages().NumeroInvalido);
 }
 
 void TWhatsEngineRelayAdapter::Send(const QString& PNumberPhone, const QString& PMessage,

@@ -1,5 +1,5 @@
 #include "common/platform/Clock.h"
-#include "common/platform/FileError.h"
+#include "common/platform/UserError.h"
 #include "common/platform/ProgramFolder.h"
 #include "common/widgets/MessageBoxPrompt.h"
 #include "relay/app/RelayLog.h"
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
             qCCritical(lcRelay) << "the browser runtime cannot start";
             return 1;
         }
-    } catch (const FileError& e) {
+    } catch (const UserError& e) {
         qCCritical(lcRelay) << "the browser runtime cannot start:" << e.what();
         return 1;
     }

@@ -3,6 +3,7 @@
 #include "notifier/core/CoreLog.h"
 
 #include "common/platform/IniFile.h"
+#include "common/platform/UserError.h"
 #include "common/text/AnsiCodec.h"
 #include "common/text/TextRoutines.h"
 #include "notifier/core/CopyDataMessage.h"
@@ -113,7 +114,7 @@ bool TfrmPrincipal::startUp() {
             Prompt::Icon::Error, windowTitle(),
             u"Não é possível executar o sistema de notificação! Erro ao criar a estrutura de pastas, "
             u"erro: " +
-                QString::fromLocal8Bit(e.what()) + kPermissionsHint);
+                UserError::textOf(e) + kPermissionsHint);
         return false;
     }
 

@@ -2,6 +2,7 @@
 
 #include "common/platform/Clock.h"
 #include "common/platform/Prompt.h"
+#include "common/platform/UserError.h"
 #include "common/text/RelayCopyName.h"
 #include "common/text/TextRoutines.h"
 #include "relay/app/RelayEngine.h"
@@ -168,7 +169,7 @@ void TfrmPrincipalWS::tmrVerificaArquivosTimer() {
             }
         }
     } catch (const std::exception& e) {
-        reportError(QString::fromLocal8Bit(e.what()));
+        reportError(UserError::textOf(e));
     }
     runNext(sendLoop);
 }
@@ -194,7 +195,7 @@ void TfrmPrincipalWS::filamensagemTimer() {
             // than every eight seconds.
         }
     } catch (const std::exception& e) {
-        reportError(QString::fromLocal8Bit(e.what()));
+        reportError(UserError::textOf(e));
     }
     runNext(sendLoop);
 }
@@ -226,7 +227,7 @@ void TfrmPrincipalWS::novoLogin() {
         m_engine.showConsole();
         m_engine.Logtout();
     } catch (const std::exception& e) {
-        reportError(QString::fromLocal8Bit(e.what()));
+        reportError(UserError::textOf(e));
     }
 }
 
@@ -234,7 +235,7 @@ void TfrmPrincipalWS::mostrarChat() {
     try {
         m_engine.showConsole();
     } catch (const std::exception& e) {
-        reportError(QString::fromLocal8Bit(e.what()));
+        reportError(UserError::textOf(e));
     }
 }
 

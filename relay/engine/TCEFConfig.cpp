@@ -5,7 +5,7 @@
 
 #include "common/platform/Addresses.h"
 #include "common/platform/Clock.h"
-#include "common/platform/FileError.h"
+#include "common/platform/UserError.h"
 #include "common/platform/IniFile.h"
 #include "common/text/ShortDate.h"
 #include "common/text/TextRoutines.h"
@@ -218,7 +218,7 @@ void TCEFConfig::setPath(PathKind kind, const QString& value) {
     if (wanted.compare(stored, Qt::CaseInsensitive) == 0)
         return;
     if (m_initialized)
-        throw FileError(u"Não é possível realizar essa operação após a inicialização do componente"_qs);
+        throw UserError(u"Não é possível realizar essa operação após a inicialização do componente"_qs);
     if (wanted.isEmpty()) {
         stored.clear();
         return;
@@ -227,7 +227,7 @@ void TCEFConfig::setPath(PathKind kind, const QString& value) {
     if (kind == PathKind::Cache)
         QDir().mkpath(folder);
     if (!QFileInfo(folder).isDir())
-        throw FileError(u"O caminho %1 é inválido"_qs.arg(folder));
+        throw UserError(u"O caminho %1 é inválido"_qs.arg(folder));
     stored = wanted;
 }
 

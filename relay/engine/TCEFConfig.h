@@ -20,7 +20,7 @@ class QObject;
 // engine-wide error flag and the console log.
 //
 // Errors that stop the start (a configured folder that does not exist, a folder change after the
-// start) are raised as FileError with the user's text.
+// start) are raised as UserError with the user's text.
 class TCEFConfig {
 public:
     // The folders and switches handed to the runtime. Empty folders leave the choice to Qt
@@ -47,7 +47,7 @@ public:
 
     // Reads and records the settings and prepares the runtime. True once the runtime is ready;
     // false when it cannot start (its helper program or resources are missing, its folders cannot
-    // be made). Raises FileError for a configured folder that does not exist.
+    // be made). Raises UserError for a configured folder that does not exist.
     bool StartMainProcess();
     // Whether StartMainProcess() has made the runtime ready.
     bool Initialized() const { return m_initialized; }

@@ -7,7 +7,7 @@
 #include "relay/engine/TCEFConfig.h"
 
 #include "common/platform/Clock.h"
-#include "common/platform/FileError.h"
+#include "common/platform/UserError.h"
 #include "common/platform/Prompt.h"
 #include "common/platform/Timer.h"
 
@@ -43,7 +43,7 @@ TWhatsEngine::TWhatsEngine(TCEFConfig& runtime, Clock& clock, Prompt& prompt, En
     , m_random([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); })
     , m_messages(EngineMessages::forLanguage(TLanguageInject::TL_Portugues_BR)) {
     if (runtime.IniFIle().isEmpty())
-        throw FileError(m_messages.GlobalCefIndefinido);
+        throw UserError(m_messages.GlobalCefIndefinido);
 
     m_scriptRuntime = std::make_unique<ScriptRuntime>(runtime);
     FInjectConfig =
@@ -130,7 +130,7 @@ void TWhatsEngine::setOnLowBattery(std::function<void(QObject* sender)> handler)
 bool TWhatsEngine::Auth(bool PRaise) {
     const bool ok = TestConnect();
     if (!ok && PRaise)
-        throw FileError(m_messages.NaoConectado);
+        throw UserError(m_messages.NaoConectado);
     return ok;
 }
 
@@ -162,7 +162,7 @@ bool TWhatsEngine::CreateConsole() {
                 [this](const QString& error, const QString& info) { ErrorInternal(error, info); });
             m_console->Connect();
         }
-    } catch (const FileError& e) {
+    } catch (const UserError& e) {
         qCWarning(lcEngine) << "console not created:" << e.text();
         return false;
     } catch (const std::exception& e) {
@@ -232,14 +232,14 @@ void TWhatsEngine::setFormQrCodeShowing(bool) {
         }
     }
     if (FFormQrCodeType != TFormQrCodeType::Ft_None)
-        throw FileError(m_messages.ErroDesconhecido);
+        throw UserError(m_messages.ErroDesconhecido);
 }
 
 void TWhatsEngine::setFormQrCodeType(TFormQrCodeType value) {
     if (value == FFormQrCodeType)
         return;
     if (Fstatus == TStatusType::Inject_Initialized)
-        throw FileError(m_messages.OperacaoAposInicializacao);
+        throw UserError(m_messages.OperacaoAposInicializacao);
     ClearQrCode();
     if (m_console)
         m_console->StopWebBrowser();
@@ -286,7 +286,7 @@ void TWhatsEngine::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QStri
     case T::Th_GetUnreadMessages: {
         const auto* chats = dynamic_cast<const TChatList*>(PReturnClass);
         if (!chats)
-            throw FileError(m_messages.ErroDesconhecido + u" in Int_OnNotificationCenter"_qs);
+            throw UserError(m_messages.ErroDesconhecido + u" in Int_OnNotificationCenter"_qs);
         if (PTypeHeader == T::Th_GetAllChats) {
             if (OnGetChatList)
                 OnGetChatList(*chats);
@@ -437,10 +437,10 @@ void TWhatsEngine::deliveryReport(const QString& PValue) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(PValue.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw FileError(m_messages.ErroDesconhecido);
+        throw UserError(m_messages.ErroDesconhecido);
     const QJsonValue result = document.object().value(u"result"_qs);
     if (!result.isObject())
-        throw FileError(m_messages.ErroDesconhecido);
+        throw UserError(m_messages.ErroDesconhecido);
     const QJsonObject report = result.toObject();
     // The contact comes as "true_<number>@c.us...": six characters of prefix (quote included).
     const QString contact = jsonText(report.value(u"contact"_qs));
@@ -468,7 +468,7 @@ void TWhatsEngine::batteryRule(const QString& PValue) {
 
 void TWhatsEngine::Disconnect() {
     if (Fstatus == TStatusType::Inject_Destroying || Fstatus == TStatusType::Server_Disconnecting)
-        throw FileError(m_messages.AguardeFinalizando);
+        throw UserError(m_messages.AguardeFinalizando);
     if (FDestruido)
         return;
     FDestruido = true;

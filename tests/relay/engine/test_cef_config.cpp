@@ -7,7 +7,7 @@
 #include "TempInstall.h"
 
 #include "common/platform/Addresses.h"
-#include "common/platform/FileError.h"
+#include "common/platform/UserError.h"
 #include "common/platform/IniFile.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "RuntimeTestSupport.h"
 #include "TempInstall.h"
 
-#include "common/platform/FileError.h"
+#include "common/platform/UserError.h"
 #include "common/platform/IniFile.h"
 
 #include <QFileInfo>
