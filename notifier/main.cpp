@@ -2,6 +2,7 @@
 #include "common/platform/ProgramFolder.h"
 #include "common/process/ProcessTable.h"
 #include "common/widgets/MessageBoxPrompt.h"
+#include "notifier/core/NotifierTitles.h"
 #include "notifier/core/SingleInstance.h"
 #include "notifier/tray/TfrmPrincipal.h"
 #include "notifier/lists/CustomerListWindows.h"
@@ -23,7 +24,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     qorvaInitResources();
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setApplicationName(QStringLiteral("Notificacao"));
+    QApplication::setApplicationName(NotifierTitles::application());
 
     SystemClock clock;
     MessageBoxPrompt prompt;

@@ -1,6 +1,7 @@
 #include "common/platform/Clock.h"
 #include "common/platform/UserError.h"
 #include "common/platform/ProgramFolder.h"
+#include "common/text/RelayCopyName.h"
 #include "common/widgets/MessageBoxPrompt.h"
 #include "relay/app/RelayLog.h"
 #include "relay/TWhatsEngineRelayAdapter.h"
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Parlomat"));
+    QApplication::setApplicationName(relayName());
     // The relay lives in the tray; closing the console must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 

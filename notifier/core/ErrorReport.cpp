@@ -1,6 +1,7 @@
 #include "notifier/core/ErrorReport.h"
 
 #include "notifier/core/CoreLog.h"
+#include "notifier/core/NotifierTitles.h"
 
 #include "common/platform/UserError.h"
 
@@ -12,6 +13,6 @@ void runReportingErrors(Prompt& prompt, const std::function<void()>& work) {
     } catch (const std::exception& e) {
         const QString text = UserError::textOf(e);
         qCWarning(lcCore) << text;
-        prompt.message(Prompt::Icon::Error, QStringLiteral("Notificacao"), text);
+        prompt.message(Prompt::Icon::Error, NotifierTitles::application(), text);
     }
 }

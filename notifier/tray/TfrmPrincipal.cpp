@@ -5,6 +5,7 @@
 #include "common/platform/IniFile.h"
 #include "common/platform/UserError.h"
 #include "common/text/AnsiCodec.h"
+#include "common/text/HandOffFiles.h"
 #include "common/text/TextRoutines.h"
 #include "notifier/core/CopyDataMessage.h"
 #include "notifier/core/DefaultLetters.h"
@@ -12,6 +13,7 @@
 #include "notifier/tray/ExecExplorer.h"
 #include "notifier/core/ExportFiles.h"
 #include "notifier/core/ListWindows.h"
+#include "notifier/core/NotifierTitles.h"
 #include "notifier/tray/PopupWindow.h"
 #include "common/text/RelayCopyName.h"
 
@@ -24,7 +26,6 @@
 namespace {
 
 const QString kSettingsFile = QStringLiteral("confNotificacao.ini");
-const QString kTitle = QStringLiteral(u"Veltrana Informática");
 const QString kPermissionsHint = QStringLiteral(" Verifique as permissões do Windows  ");
 
 constexpr int kFirstCheckMs = 15000;
@@ -49,10 +50,10 @@ TfrmPrincipal::TfrmPrincipal(const QString& folder, Clock& clock, Prompt& prompt
     , m_timerNotificacao(clock, kFirstCheckMs, this)
     , m_timerArquivos(clock, kWatcherMs, this)
     , m_fechaNotificacao(clock, kWatchdogMs, this)
-    , m_sentFolder(folder + QStringLiteral("EnvioWhats/Enviados/"))
-    , m_failedFolder(folder + QStringLiteral("EnvioWhats/NaoEnviados/"))
+    , m_sentFolder(folder + HandOff::sentFolder())
+    , m_failedFolder(folder + HandOff::notSentFolder())
     , m_copyData([this](const QByteArray& block) { return WMCopyData(block); }) {
-    setWindowTitle(QStringLiteral(u"Notificação"));
+    setWindowTitle(NotifierTitles::window());
     connect(&m_timerNotificacao, &Timer::timeout, this,
             [this] { runReportingErrors(m_prompt, [this] { onCheckTick(); }); });
     connect(&m_timerArquivos, &Timer::timeout, this,
@@ -92,17 +93,17 @@ bool TfrmPrincipal::startUp() {
     vnomewhats = relayCopyName(m_folder);
 
     if (!QFile::exists(m_folder + vnomewhats)) {
-        killtask(QStringLiteral("Parlomat.exe"));
+        killtask(relayProgramFile());
         killtask(vnomewhats);
-        QFile::copy(m_folder + QStringLiteral("Parlomat.exe"), m_folder + vnomewhats);
+        QFile::copy(m_folder + relayProgramFile(), m_folder + vnomewhats);
     }
     m_clock.wait(3000);
 
     GravarLog = QFile::exists(m_folder + QStringLiteral("log.txt"));
-    PastaCartas = m_folder + QStringLiteral("Cartas/WhatsAPP/");
-    Enviados = m_folder + QStringLiteral("EnvioWhats/Enviados/");
-    NaoEnviados = m_folder + QStringLiteral("EnvioWhats/NaoEnviados/");
-    Pasta = m_folder + QStringLiteral("EnvioWhats/");
+    PastaCartas = m_folder + HandOff::lettersFolder();
+    Enviados = m_folder + HandOff::sentFolder();
+    NaoEnviados = m_folder + HandOff::notSentFolder();
+    Pasta = m_folder + HandOff::handOffFolder();
     eTerminal = GetComputerNameFunc();
     eUsuario = GetWindowsUsername();
 
@@ -271,7 +272,7 @@ bool TfrmPrincipal::relayRunning() {
 }
 
 void TfrmPrincipal::applyRelayStartRule(bool timerForm) {
-    if (!QFile::exists(m_folder + QStringLiteral("libcef.dll")))
+    if (!HandOff::relayInstalled(m_folder))
         return;
     // The watcher also announces results of a relay that was already running when we started.
     if (timerForm)
@@ -287,7 +288,7 @@ void TfrmPrincipal::onResultTick() {
         return;
     const QScopedValueRollback running(m_resultTickRunning, true);
     m_timerArquivos.stop();
-    if (!formConfig && QFile::exists(m_folder + QStringLiteral("libcef.dll"))) {
+    if (!formConfig && HandOff::relayInstalled(m_folder)) {
         m_timerArquivos.start();
         applyRelayStartRule(false);
     }
@@ -307,7 +308,7 @@ bool TfrmPrincipal::announceFirstResult(ResultFolder& folder, const QString& tex
     const QString name = folder.firstAddressedTo(eTerminal + u'_' + eUsuario);
     if (name.isEmpty())
         return false;
-    MostraPopUp(kTitle, text, form, true, picture);
+    MostraPopUp(NotifierTitles::popup(), text, form, true, picture);
     if (!markResultAnnounced(folder.folder(), name))
         folder.passOver(name);
     m_clock.wait(1000);
@@ -340,7 +341,7 @@ qint32 TfrmPrincipal::WMCopyData(const QByteArray& block) {
     if (!message || message->status.isEmpty() || message->document.isEmpty())
         return 0;
     if (message->status == u"ENVIADO")
-        MostraPopUp(kTitle,
+        MostraPopUp(NotifierTitles::popup(),
                     u"Documento enviado pelo WhatsAPP" + message->document +
                         u"\rClique aqui para visualizar!",
                     QStringLiteral("Enviados"), true, QStringLiteral("verde"));

@@ -94,7 +94,7 @@ void TfrmPrincipalWS::WhatsLogin() {
             m_engine.FormQrCodeStart();
             try {
                 m_engine.hideConsoleTopPanel();
-                m_engine.setConsoleCaption(QStringLiteral("Parlomat"));
+                m_engine.setConsoleCaption(relayName());
                 m_engine.showConsole();
                 QCoreApplication::processEvents();
             } catch (const std::exception& e) {
@@ -141,7 +141,7 @@ void TfrmPrincipalWS::mensagemTimer() {
     try {
         if (m_engine.consoleExists()) {
             m_engine.hideConsole();
-            m_engine.setConsoleCaption(u"Parlomat / " + m_meuNumero);
+            m_engine.setConsoleCaption(relayName() + u" / " + m_meuNumero);
         }
     } catch (const std::exception& e) {
         qCWarning(lcRelay) << "console not hidden:" << e.what();
@@ -221,7 +221,7 @@ void TfrmPrincipalWS::FecharWhatsTimer() {
 }
 
 void TfrmPrincipalWS::novoLogin() {
-    if (!m_prompt.ask(QStringLiteral("Parlomat"), QStringLiteral("Confirme LogOut do Parlomat")))
+    if (!m_prompt.ask(relayName(), u"Confirme LogOut do " + relayName()))
         return;
     try {
         m_engine.showConsole();
@@ -258,5 +258,5 @@ void TfrmPrincipalWS::finishProgram() {
 
 void TfrmPrincipalWS::reportError(const QString& text) {
     qCWarning(lcRelay) << text;
-    m_prompt.message(Prompt::Icon::Error, QStringLiteral("Parlomat"), text);
+    m_prompt.message(Prompt::Icon::Error, relayName(), text);
 }

@@ -4,6 +4,7 @@
 #include "common/platform/Clock.h"
 #include "common/platform/ShellStart.h"
 #include "common/platform/Timer.h"
+#include "common/text/RelayCopyName.h"
 #include "relay/engine/CommandCatalogue.h"
 #include "relay/browser/ConsolePage.h"
 #include "relay/engine/ConsoleProtocol.h"
@@ -132,7 +133,7 @@ TFrmConsole::TFrmConsole(Clock& clock, TCEFConfig& runtime, Prompt& prompt, QWid
     , m_runtime(runtime)
     , m_prompt(prompt)
     , m_defaultUrl(Addresses(runtime.programFolder()).whatsAppWeb()) {
-    setWindowTitle(QStringLiteral("Parlomat"));
+    setWindowTitle(relayName());
     resize(885, 519);
     if (auto* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

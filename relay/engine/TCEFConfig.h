@@ -1,6 +1,7 @@
 #pragma once
 
 #include "relay/engine/ConsoleLogWriter.h"
+#include "relay/engine/EngineTypes.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -132,7 +133,7 @@ public:
     };
     void setRuntimeVersions(const RuntimeVersions& versions) { m_versions = versions; }
 
-    static QString WhatsEngineVersion() { return QStringLiteral("5.4.4.1"); }
+    static QString WhatsEngineVersion() { return kWhatsEngineVersion.toString(); }
     static QString iniFileName() { return QStringLiteral("ConfWhatsEngine.ini"); }
     // The stamp's text when none was ever written.
     static QString stampDefault() { return QStringLiteral("01/01/1500 05:00:00"); }

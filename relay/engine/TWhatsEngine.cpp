@@ -88,14 +88,14 @@ void TWhatsEngine::setLanguageInject(TLanguageInject language) {
 
 QString TWhatsEngine::StatusToStr(TStatusType status) {
     const int index = int(status);
-    if (index < 0 || index >= 12)
+    if (index < 0 || index >= kStatusCount)
         return {};
     return EngineMessages::portugues().StatusTexts[index];
 }
 
 QString TWhatsEngine::StatusToStr() const {
     const int index = int(Fstatus);
-    if (index < 0 || index >= 12)
+    if (index < 0 || index >= kStatusCount)
         return {};
     return m_messages.StatusTexts[index];
 }

@@ -52,7 +52,7 @@ public:
     ~TWhatsEngine() override;
 
     // ---- Properties
-    static QString Version() { return QStringLiteral("5.4.4.1"); }
+    static QString Version() { return kWhatsEngineVersion.toString(); }
     TWhatsEngineJS& InjectJS() { return *FInjectJS; }
     TWhatsEngineConfig& Config() { return *FInjectConfig; }
     const TWhatsEngineConfig& Config() const { return *FInjectConfig; }
