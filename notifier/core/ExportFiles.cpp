@@ -140,19 +140,19 @@ std::optional<DueTodayPopup> dueTodayPopup(ExportKind kind, int count) {
     case ExportKind::Aniversariantes:
         return DueTodayPopup{
             NotifierTitles::popup(), u"Temos " + n + u" aniversariante(s) hoje!\rClique aqui para desejar os parabéns!",
-            QStringLiteral("frmNiverCliente"), QString()};
+            FormTarget::NiverCliente, QString()};
     case ExportKind::ContasaReceb:
         return DueTodayPopup{NotifierTitles::popup(), u"Existe(m) " + n + u" conta(s) a receber hoje!" + click,
-                             QStringLiteral("frmContasReceber"), QString()};
+                             FormTarget::ContasReceber, QString()};
     case ExportKind::ContasaPagar:
         return DueTodayPopup{NotifierTitles::popup(), u"Existe(m) " + n + u" conta(s) a pagar hoje!" + click,
-                             QStringLiteral("frmContasPagar"), QString()};
+                             FormTarget::ContasPagar, QString()};
     case ExportKind::Locacao:
         return DueTodayPopup{
             NotifierTitles::popup(),
             count == 1 ? QStringLiteral(u"Existe 1 locação para hoje!\rClique aqui para visualizar!")
                        : u"Existem, " + n + u" locações para hoje!" + click,
-            QStringLiteral("formLocacoes"), QStringLiteral("locacao")};
+            FormTarget::Locacoes, QStringLiteral("locacao")};
     }
     return std::nullopt;
 }

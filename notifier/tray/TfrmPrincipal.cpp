@@ -65,16 +65,16 @@ TfrmPrincipal::TfrmPrincipal(const QString& folder, Clock& clock, Prompt& prompt
         return [this, member] { runReportingErrors(m_prompt, [this, member] { (this->*member)(); }); };
     };
     connect(&m_tray, &TrayIcon::aniversariantesChosen, this, [this] {
-        runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("frmNiverCliente"), true); });
+        runReportingErrors(m_prompt, [this] { openForm(FormTarget::NiverCliente, true); });
     });
     connect(&m_tray, &TrayIcon::contasPagarChosen, this, [this] {
-        runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("frmContasPagar"), false); });
+        runReportingErrors(m_prompt, [this] { openForm(FormTarget::ContasPagar, false); });
     });
     connect(&m_tray, &TrayIcon::contasReceberChosen, this, [this] {
-        runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("frmContasReceber"), true); });
+        runReportingErrors(m_prompt, [this] { openForm(FormTarget::ContasReceber, true); });
     });
     connect(&m_tray, &TrayIcon::locacoesChosen, this, [this] {
-        runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("formLocacoes"), false); });
+        runReportingErrors(m_prompt, [this] { openForm(FormTarget::Locacoes, false); });
     });
     connect(&m_tray, &TrayIcon::configuracaoChosen, this, [this] {
         if (m_windows)
@@ -184,13 +184,13 @@ PopupWindow* TfrmPrincipal::currentPopup() const {
     return m_popup.data();
 }
 
-void TfrmPrincipal::MostraPopUp(const QString& titulo, const QString& mensagem, const QString& form,
+void TfrmPrincipal::MostraPopUp(const QString& titulo, const QString& mensagem, FormTarget form,
                                 bool notificacao, const QString& complemento) {
     // A pop-up closes itself after a few seconds; the log keeps what the user was told.
     qCInfo(lcCore) << "pop-up" << complemento << titulo << mensagem;
     auto* popup = new PopupWindow(m_clock, titulo, mensagem, form, notificacao, complemento);
     m_popup = popup;
-    connect(popup, &PopupWindow::activated, this, [this](const QString& target) {
+    connect(popup, &PopupWindow::activated, this, [this](FormTarget target) {
         runReportingErrors(m_prompt, [this, target] { onPopupActivated(target); });
     });
     placeAndShowPopup(*popup, tmAltura);
@@ -198,16 +198,16 @@ void TfrmPrincipal::MostraPopUp(const QString& titulo, const QString& mensagem, 
         m_sound.ExecutarAudio(QStringLiteral("MESSAGE"));
 }
 
-void TfrmPrincipal::onPopupActivated(const QString& form) {
-    if (form == u"Enviados")
+void TfrmPrincipal::onPopupActivated(FormTarget form) {
+    if (form == FormTarget::Enviados)
         ExecExplorer(Enviados, true, true);
-    else if (form == u"NaoEnviados")
+    else if (form == FormTarget::NaoEnviados)
         ExecExplorer(NaoEnviados, true, true);
     else
         openForm(form, false);
 }
 
-void TfrmPrincipal::openForm(const QString& form, bool applyRelayRule) {
+void TfrmPrincipal::openForm(FormTarget form, bool applyRelayRule) {
     if (applyRelayRule)
         applyRelayStartRule(false);
     if (m_windows)
@@ -295,15 +295,15 @@ void TfrmPrincipal::onResultTick() {
     if (relayRunning()) {
         if (!announceFirstResult(
                 m_sentFolder, QStringLiteral("Documento enviado pelo WhatsAPP\rClique aqui para visualizar!"),
-                QStringLiteral("Enviados"), QStringLiteral("verde")))
+                FormTarget::Enviados, QStringLiteral("verde")))
             announceFirstResult(m_failedFolder,
                                 QStringLiteral("Falha no envio pelo WhatsAPP\rClique aqui para visualizar!"),
-                                QStringLiteral("NaoEnviados"), QStringLiteral("vermelho"));
+                                FormTarget::NaoEnviados, QStringLiteral("vermelho"));
     }
     m_timerArquivos.start();
 }
 
-bool TfrmPrincipal::announceFirstResult(ResultFolder& folder, const QString& text, const QString& form,
+bool TfrmPrincipal::announceFirstResult(ResultFolder& folder, const QString& text, FormTarget form,
                                         const QString& picture) {
     const QString name = folder.firstAddressedTo(eTerminal + u'_' + eUsuario);
     if (name.isEmpty())
@@ -344,7 +344,7 @@ qint32 TfrmPrincipal::WMCopyData(const QByteArray& block) {
         MostraPopUp(NotifierTitles::popup(),
                     u"Documento enviado pelo WhatsAPP" + message->document +
                         u"\rClique aqui para visualizar!",
-                    QStringLiteral("Enviados"), true, QStringLiteral("verde"));
+                    FormTarget::Enviados, true, QStringLiteral("verde"));
     QCoreApplication::processEvents();
     return 999;
 }
