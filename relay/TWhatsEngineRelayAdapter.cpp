@@ -79,16 +79,16 @@ void TWhatsEngineRelayAdapter::requireWhatsAppId(const QString& number) {
         throw UserError(m_engine.messages().NumeroInvalido);
 }
 
-void TWhatsEngineRelayAdapter::Send(const QString& PNumberPhone, const QString& PMessage,
-                                    const QString& PEtapa) {
-    requireWhatsAppId(PNumberPhone);
-    m_engine.Send(PNumberPhone, PMessage, PEtapa);
+void TWhatsEngineRelayAdapter::Send(const QString& phoneNumber, const QString& message,
+                                    const QString& etapa) {
+    requireWhatsAppId(phoneNumber);
+    m_engine.Send(phoneNumber, message, etapa);
 }
 
-void TWhatsEngineRelayAdapter::SendFile(const QString& PNumberPhone, const QString& PFileName,
-                                        const QString& PMessage) {
-    requireWhatsAppId(PNumberPhone);
-    m_engine.SendFile(PNumberPhone, PFileName, PMessage);
+void TWhatsEngineRelayAdapter::SendFile(const QString& phoneNumber, const QString& fileName,
+                                        const QString& message) {
+    requireWhatsAppId(phoneNumber);
+    m_engine.SendFile(phoneNumber, fileName, message);
 }
 
 void TWhatsEngineRelayAdapter::Logtout() {

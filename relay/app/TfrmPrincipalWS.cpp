@@ -17,7 +17,7 @@ TfrmPrincipalWS::Processes TfrmPrincipalWS::systemProcesses() {
     return {[](const QString& exeName) { return RetornaExesAtivos(exeName); },
             [] {
                 ProcessTable table;
-                ProcessosVeltranaRodando(table, ProcessFilter::Relay);
+                ProcessosVeltranaRodando(table, ProcessFilter::NotifierOnly);
                 return table;
             }};
 }
