@@ -4,12 +4,11 @@
 #include "TempInstall.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -38,13 +37,7 @@ QString uniqueName(QStringView stem) {
 
 // Polls a change that another process makes.
 template <typename Done> bool waitUntil(Done done) {
-    const QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
+    return QTest::qWaitFor(done, 5000);
 }
 
 QList<ProcessRow> rowsOf(const ProcessTable& table, qint64 pid) {

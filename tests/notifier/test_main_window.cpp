@@ -17,7 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -355,8 +355,7 @@ TEST_F(MainWindowTest, TheWatcherRestartsAKilledRelayAndAnnouncesNothingUntilItR
     principal->timerArquivos().start();
     clock.advance(300);
     // Started detached: give it a moment to appear.
-    for (int i = 0; i < 200 && RetornaExesAtivos(principal->vnomewhats) == 0; ++i)
-        QThread::msleep(10);
+    QTest::qWaitFor([&] { return RetornaExesAtivos(principal->vnomewhats) != 0; }, 2000);
     EXPECT_EQ(RetornaExesAtivos(principal->vnomewhats), 1);
     clock.advance(300);
     EXPECT_NE(principal->currentPopup(), nullptr);
@@ -377,8 +376,7 @@ TEST_F(MainWindowTest, TheNotifierEndsWithTheErpOfItsOwnFolder) {
         StandIn relay(install.folder(), principal->vnomewhats);
         clock.advance(30000);
         EXPECT_EQ(quit.count(), 1);
-        for (int i = 0; i < 200 && RetornaExesAtivos(principal->vnomewhats) != 0; ++i)
-            QThread::msleep(10);
+        QTest::qWaitFor([&] { return RetornaExesAtivos(principal->vnomewhats) == 0; }, 2000);
         EXPECT_EQ(RetornaExesAtivos(principal->vnomewhats), 0);
     }
     EXPECT_TRUE(principal->fechaNotificacao().isActive());
