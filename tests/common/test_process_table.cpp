@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
-#include <QTest>
+#include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
 

@@ -355,7 +355,7 @@ TEST_F(MainWindowTest, TheWatcherRestartsAKilledRelayAndAnnouncesNothingUntilItR
     principal->timerArquivos().start();
     clock.advance(300);
     // Started detached: give it a moment to appear.
-    QTest::qWaitFor([&] { return RetornaExesAtivos(principal->vnomewhats) != 0; }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RetornaExesAtivos(principal->vnomewhats) != 0; }, 2000));
     EXPECT_EQ(RetornaExesAtivos(principal->vnomewhats), 1);
     clock.advance(300);
     EXPECT_NE(principal->currentPopup(), nullptr);
@@ -376,8 +376,7 @@ TEST_F(MainWindowTest, TheNotifierEndsWithTheErpOfItsOwnFolder) {
         StandIn relay(install.folder(), principal->vnomewhats);
         clock.advance(30000);
         EXPECT_EQ(quit.count(), 1);
-        QTest::qWaitFor([&] { return RetornaExesAtivos(principal->vnomewhats) == 0; }, 2000);
-        EXPECT_EQ(RetornaExesAtivos(principal->vnomewhats), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return RetornaExesAtivos(principal->vnomewhats) == 0; }, 2000));
     }
     EXPECT_TRUE(principal->fechaNotificacao().isActive());
 }
