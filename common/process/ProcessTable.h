@@ -17,7 +17,7 @@ struct ProcessRow {
 
 // Which names a program's copy of the lister records.
 enum class ProcessFilter {
-    Notifier, // "Notificacao.exe", "Parlomat.exe", "Kestrun.exe"
+    Notifier,     // "Notificacao.exe", "Parlomat.exe", "Kestrun.exe"
     NotifierOnly, // "Notificacao.exe" only: the relay looks for its notifier
 };
 

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // The date of a line's first field, as ValidaData finds it, read straight from the file's bytes.
 QDate lineDate(QByteArrayView line, int referenceYear) {
     const auto* bar = static_cast<const char*>(std::memchr(line.data(), '|', size_t(line.size())));
@@ -138,11 +137,13 @@ std::optional<DueTodayPopup> dueTodayPopup(ExportKind kind, int count) {
     const QString click = QStringLiteral("\rClique aqui para visualizar!");
     switch (kind) {
     case ExportKind::Aniversariantes:
-        return DueTodayPopup{
-            NotifierTitles::popup(), u"Temos " + n + u" aniversariante(s) hoje!\rClique aqui para desejar os parabéns!",
-            FormTarget::NiverCliente, QString()};
+        return DueTodayPopup{NotifierTitles::popup(),
+                             u"Temos " + n +
+                                 u" aniversariante(s) hoje!\rClique aqui para desejar os parabéns!",
+                             FormTarget::NiverCliente, QString()};
     case ExportKind::ContasaReceb:
-        return DueTodayPopup{NotifierTitles::popup(), u"Existe(m) " + n + u" conta(s) a receber hoje!" + click,
+        return DueTodayPopup{NotifierTitles::popup(),
+                             u"Existe(m) " + n + u" conta(s) a receber hoje!" + click,
                              FormTarget::ContasReceber, QString()};
     case ExportKind::ContasaPagar:
         return DueTodayPopup{NotifierTitles::popup(), u"Existe(m) " + n + u" conta(s) a pagar hoje!" + click,

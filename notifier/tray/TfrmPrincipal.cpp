@@ -6,16 +6,16 @@
 #include "common/platform/UserError.h"
 #include "common/text/AnsiCodec.h"
 #include "common/text/HandOffFiles.h"
+#include "common/text/RelayCopyName.h"
 #include "common/text/TextRoutines.h"
 #include "notifier/core/CopyDataMessage.h"
 #include "notifier/core/DefaultLetters.h"
 #include "notifier/core/ErrorReport.h"
-#include "notifier/tray/ExecExplorer.h"
 #include "notifier/core/ExportFiles.h"
 #include "notifier/core/ListWindows.h"
 #include "notifier/core/NotifierTitles.h"
+#include "notifier/tray/ExecExplorer.h"
 #include "notifier/tray/PopupWindow.h"
-#include "common/text/RelayCopyName.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,18 +64,14 @@ TfrmPrincipal::TfrmPrincipal(const QString& folder, Clock& clock, Prompt& prompt
     auto guarded = [this](auto member) {
         return [this, member] { runReportingErrors(m_prompt, [this, member] { (this->*member)(); }); };
     };
-    connect(&m_tray, &TrayIcon::aniversariantesChosen, this, [this] {
-        runReportingErrors(m_prompt, [this] { openForm(FormTarget::NiverCliente, true); });
-    });
-    connect(&m_tray, &TrayIcon::contasPagarChosen, this, [this] {
-        runReportingErrors(m_prompt, [this] { openForm(FormTarget::ContasPagar, false); });
-    });
-    connect(&m_tray, &TrayIcon::contasReceberChosen, this, [this] {
-        runReportingErrors(m_prompt, [this] { openForm(FormTarget::ContasReceber, true); });
-    });
-    connect(&m_tray, &TrayIcon::locacoesChosen, this, [this] {
-        runReportingErrors(m_prompt, [this] { openForm(FormTarget::Locacoes, false); });
-    });
+    connect(&m_tray, &TrayIcon::aniversariantesChosen, this,
+            [this] { runReportingErrors(m_prompt, [this] { openForm(FormTarget::NiverCliente, true); }); });
+    connect(&m_tray, &TrayIcon::contasPagarChosen, this,
+            [this] { runReportingErrors(m_prompt, [this] { openForm(FormTarget::ContasPagar, false); }); });
+    connect(&m_tray, &TrayIcon::contasReceberChosen, this,
+            [this] { runReportingErrors(m_prompt, [this] { openForm(FormTarget::ContasReceber, true); }); });
+    connect(&m_tray, &TrayIcon::locacoesChosen, this,
+            [this] { runReportingErrors(m_prompt, [this] { openForm(FormTarget::Locacoes, false); }); });
     connect(&m_tray, &TrayIcon::configuracaoChosen, this, [this] {
         if (m_windows)
             runReportingErrors(m_prompt, [this] { m_windows->openSettings(); });

@@ -6,8 +6,8 @@
 #include "common/platform/Timer.h"
 #include "common/process/ProcessTable.h"
 #include "notifier/core/FormTarget.h"
-#include "notifier/tray/NotificationSound.h"
 #include "notifier/core/ResultFolder.h"
+#include "notifier/tray/NotificationSound.h"
 #include "notifier/tray/TrayIcon.h"
 
 #include <QPointer>

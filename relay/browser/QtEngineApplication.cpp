@@ -45,8 +45,8 @@ void QtEngineApplication::terminate() {
     QCoreApplication::quit();
 }
 
-std::unique_ptr<EngineApplication::WaitWindow> QtEngineApplication::showShutdownWait(const EngineMessages& messages,
-                                                                                   std::function<bool()> mayClose) {
+std::unique_ptr<EngineApplication::WaitWindow>
+QtEngineApplication::showShutdownWait(const EngineMessages& messages, std::function<bool()> mayClose) {
     auto window = std::make_unique<ShutdownWaitWindow>(messages, std::move(mayClose));
     window->show();
     return window;

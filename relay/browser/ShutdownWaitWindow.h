@@ -66,4 +66,3 @@ protected:
 private:
     std::function<bool()> m_mayClose;
 };
-

@@ -5,13 +5,13 @@
 #include "common/platform/ShellStart.h"
 #include "common/platform/Timer.h"
 #include "common/text/RelayCopyName.h"
-#include "relay/engine/CommandCatalogue.h"
+#include "relay/browser/BrowserRuntime.h"
 #include "relay/browser/ConsolePage.h"
+#include "relay/browser/SystemMemory.h"
+#include "relay/engine/CommandCatalogue.h"
 #include "relay/engine/ConsoleProtocol.h"
 #include "relay/engine/EngineLog.h"
 #include "relay/engine/ResponseRecords.h"
-#include "relay/browser/SystemMemory.h"
-#include "relay/browser/BrowserRuntime.h"
 #include "relay/engine/TCEFConfig.h"
 
 #include <QCloseEvent>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "relay/engine/ConsoleHost.h"
 #include "relay/browser/ConsolePage.h"
+#include "relay/browser/TFrmQRCode.h"
+#include "relay/engine/ConsoleHost.h"
 #include "relay/engine/EngineConsole.h"
 #include "relay/engine/EngineTypes.h"
-#include "relay/browser/TFrmQRCode.h"
 #include "relay/engine/TypeHeader.h"
 
 #include <QEvent>

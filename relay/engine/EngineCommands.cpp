@@ -10,8 +10,8 @@
 #include "relay/engine/ResponseRecords.h"
 
 #include "common/platform/FileError.h"
-#include "common/platform/UserError.h"
 #include "common/platform/Timer.h"
+#include "common/platform/UserError.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,8 +5,8 @@
 
 #include "common/platform/Addresses.h"
 #include "common/platform/Clock.h"
-#include "common/platform/UserError.h"
 #include "common/platform/IniFile.h"
+#include "common/platform/UserError.h"
 #include "common/text/ShortDate.h"
 #include "common/text/TextRoutines.h"
 

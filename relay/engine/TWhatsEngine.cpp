@@ -7,9 +7,9 @@
 #include "relay/engine/TCEFConfig.h"
 
 #include "common/platform/Clock.h"
-#include "common/platform/UserError.h"
 #include "common/platform/Prompt.h"
 #include "common/platform/Timer.h"
+#include "common/platform/UserError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,7 +30,6 @@ public:
 private:
     TCEFConfig& m_runtime;
 };
-
 
 TWhatsEngine::TWhatsEngine(TCEFConfig& runtime, Clock& clock, Prompt& prompt, EngineApplication& application,
                            ConsoleFactory consoleFactory, QObject* parent)

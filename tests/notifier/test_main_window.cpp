@@ -4,12 +4,12 @@
 
 #include "common/platform/CopyDataChannel.h"
 #include "common/process/ProcessTable.h"
+#include "common/text/RelayCopyName.h"
 #include "notifier/core/CopyDataMessage.h"
 #include "notifier/core/DefaultLetters.h"
 #include "notifier/core/ListWindows.h"
-#include "notifier/tray/PopupWindow.h"
-#include "common/text/RelayCopyName.h"
 #include "notifier/core/SingleInstance.h"
+#include "notifier/tray/PopupWindow.h"
 #include "notifier/tray/TfrmPrincipal.h"
 
 #include <QCoreApplication>

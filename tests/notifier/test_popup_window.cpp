@@ -118,7 +118,8 @@ TEST_F(PopupWindowTest, ClickOnTheTextClosesAndAsksForTheTargetOnlyWhenActionabl
         SCOPED_TRACE(notificacao);
         QPointer<PopupWindow> popup = open(FormTarget::Enviados, notificacao, u"verde"_qs);
         QStringList asked;
-        QObject::connect(popup, &PopupWindow::activated, [&asked](FormTarget form) { asked << formName(form); });
+        QObject::connect(popup, &PopupWindow::activated,
+                         [&asked](FormTarget form) { asked << formName(form); });
 
         click(popup->messageLabel());
 
@@ -144,8 +145,8 @@ TEST_F(PopupWindowTest, ClosePictureClosesWithoutActing) {
 }
 
 TEST_F(PopupWindowTest, KeepsItsValuesAndShowsACarriageReturnAsALineBreak) {
-    PopupWindow popup(clock, u"Título"_qs, u"Documento enviado\rpara 5511999998888"_qs, FormTarget::Enviados, true,
-                      u"verde"_qs);
+    PopupWindow popup(clock, u"Título"_qs, u"Documento enviado\rpara 5511999998888"_qs, FormTarget::Enviados,
+                      true, u"verde"_qs);
     popup.setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_EQ(popup.titulo(), u"Título"_qs);
     EXPECT_EQ(popup.mensagem(), u"Documento enviado\rpara 5511999998888"_qs);

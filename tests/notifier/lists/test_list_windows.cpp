@@ -5,15 +5,15 @@
 #include "common/platform/IniFile.h"
 #include "common/process/ProcessTable.h"
 #include "common/text/AnsiCodec.h"
-#include "notifier/core/DefaultLetters.h"
-#include "notifier/tray/PopupWindow.h"
 #include "common/text/RelayCopyName.h"
-#include "notifier/tray/TfrmPrincipal.h"
+#include "notifier/core/DefaultLetters.h"
 #include "notifier/lists/CustomerListWindows.h"
 #include "notifier/lists/TformLocacoes.h"
 #include "notifier/lists/TfrmContasPagar.h"
 #include "notifier/lists/TfrmContasReceber.h"
 #include "notifier/lists/TfrmNiverCliente.h"
+#include "notifier/tray/PopupWindow.h"
+#include "notifier/tray/TfrmPrincipal.h"
 
 #include <QAction>
 #include <QColor>

@@ -7,8 +7,8 @@
 #include "TempInstall.h"
 
 #include "common/platform/Addresses.h"
-#include "common/platform/UserError.h"
 #include "common/platform/IniFile.h"
+#include "common/platform/UserError.h"
 
 #include <QDir>
 #include <QFile>

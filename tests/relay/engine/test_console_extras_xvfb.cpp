@@ -6,8 +6,8 @@
 #include "relay/browser/TFrmConsole.h"
 
 #include "common/platform/Clock.h"
-#include "relay/engine/CommandCatalogue.h"
 #include "relay/browser/ConsolePage.h"
+#include "relay/engine/CommandCatalogue.h"
 #include "relay/engine/TCEFConfig.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TempInstall.h"
