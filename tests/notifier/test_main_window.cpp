@@ -1,3 +1,4 @@
+#include "FileModesObeyed.h"
 #include "ManualClock.h"
 #include "ScriptedPrompt.h"
 #include "TempInstall.h"
@@ -198,6 +199,26 @@ TEST_F(MainWindowTest, SoundSettingOnlyCapitalNSwitchesItOff) {
     EXPECT_TRUE(principal->tray().soundChecked());
     EXPECT_EQ(principal->carregaChaveINI(u"confNotificacao.ini"_qs, u"CONFIGURACAO"_qs, u"ATIVASOM"_qs),
               u"S");
+}
+
+TEST_F(MainWindowTest, ASettingsFileThatCannotBeReadIsReportedAndKept) {
+    const QByteArray settings("[EMAIL]\r\nEmail=loja@example.com\r\n[CONFIGURACAO]\r\nATIVASOM=S\r\n");
+    install.writeFile(u"confNotificacao.ini"_qs, settings);
+    auto principal = start();
+    const QByteArray path = QFile::encodeName(install.path(u"confNotificacao.ini"_qs));
+    ::chmod(path.constData(), 0200);
+    {
+        const FileModesObeyed obeyed;
+        principal->tray().action(QStringLiteral(u"Ativar som na notificação"))->trigger();
+    }
+    ::chmod(path.constData(), 0600);
+    EXPECT_EQ(install.readFile(u"confNotificacao.ini"_qs), settings);
+    EXPECT_TRUE(principal->tray().soundChecked());
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Error);
+    EXPECT_TRUE(prompt.shown[0].text.startsWith(u"Não foi possível gravar a configuração ATIVASOM em " +
+                                                install.path(u"confNotificacao.ini"_qs) + u": "))
+        << prompt.shown[0].text.toStdString();
 }
 
 TEST_F(MainWindowTest, RotationShowsOnePopupPerTickStartingWithReceivables) {
