@@ -223,7 +223,7 @@ void TfrmPrincipal::openForm(const QString& form, bool applyRelayRule) {
 
 bool TfrmPrincipal::runCheck(int kind) {
     const auto exportKind = static_cast<ExportKind>(kind);
-    const int count = countDueToday(m_folder + exportFileName(exportKind), m_clock.today());
+    const int count = countDueToday(exportFilePath(m_folder, exportKind), m_clock.today());
     const auto popup = dueTodayPopup(exportKind, count);
     if (!popup)
         return false;

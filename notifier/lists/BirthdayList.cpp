@@ -21,8 +21,7 @@ BirthdayList::BirthdayList(ListContext context)
 }
 
 int BirthdayList::load() {
-    auto list =
-        loadBirthdays(m_ctx.folder + exportFileName(ExportKind::Aniversariantes), m_ctx.clock.today());
+    auto list = loadBirthdays(exportFilePath(m_ctx.folder, ExportKind::Aniversariantes), m_ctx.clock.today());
     if (!list)
         return -1;
     wFantasia = list->tradeName;

@@ -16,7 +16,7 @@ ReceivablesList::ReceivablesList(ListContext context)
     , m_model(m_ctx.clock) {}
 
 int ReceivablesList::load() {
-    auto list = loadReceivables(m_ctx.folder + exportFileName(ExportKind::ContasaReceb));
+    auto list = loadReceivables(exportFilePath(m_ctx.folder, ExportKind::ContasaReceb));
     if (!list)
         return -1;
     m_loaded = true;

@@ -16,6 +16,7 @@
 #include "notifier/lists/TfrmNiverCliente.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
@@ -23,10 +24,13 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -376,6 +380,34 @@ TEST_F(ListWindowsTest, RentalsWindowIsMadeForEachOpeningAndDestroyedWhenClosed)
     emit principal->currentPopup()->activated(u"formLocacoes"_qs);
     ASSERT_NE(windows->locacoes(), nullptr);
     EXPECT_EQ(windows->locacoes()->model().rowCount(), 2);
+    windows->locacoes()->close();
+}
+
+TEST_F(ListWindowsTest, TheChecksAndTheListsFindTheExportFilesWhateverTheirLetterCase) {
+    const QString header = u"13/12/2026|LOJA X"_qs;
+    install.writeFile(u"aniversariantes.TXT"_qs,
+                      ansiLines({header, u"ANA LIMA|13/12/1990|(11) 98765-4321|||"_qs, QString()}));
+    install.writeFile(u"CONTASARECEB.txt"_qs,
+                      ansiLines({header, u"13/12/2026|ANA|1|A|B|C|D|1|1187654321"_qs, QString()}));
+    install.writeFile(u"contasapagar.txt"_qs, ansiLines({header, u"13/12/2026|FORNECEDOR|"_qs, QString()}));
+    install.writeFile(u"locacao.txt"_qs,
+                      ansiLines({header, u"13/12/2026|CLIENTE|1|x|y||MESA"_qs, QString()}));
+
+    EXPECT_TRUE(principal->VerificaAniversariantes());
+    EXPECT_TRUE(principal->VerificaContasReceber());
+    EXPECT_TRUE(principal->VerificaContasPagar());
+    EXPECT_TRUE(principal->VerificaLocacao());
+    EXPECT_EQ(principal->currentPopup()->form(), u"formLocacoes");
+
+    windows->open(u"frmNiverCliente"_qs);
+    EXPECT_EQ(windows->niverCliente()->list().model().rowCount(), 1);
+    windows->open(u"frmContasReceber"_qs);
+    EXPECT_EQ(windows->contasReceber()->list().model().rowCount(), 1);
+    windows->open(u"frmContasPagar"_qs);
+    EXPECT_EQ(windows->contasPagar()->model().rowCount(), 1);
+    windows->contasPagar()->close();
+    windows->open(u"formLocacoes"_qs);
+    EXPECT_EQ(windows->locacoes()->model().rowCount(), 1);
     windows->locacoes()->close();
 }
 
