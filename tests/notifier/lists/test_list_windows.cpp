@@ -220,6 +220,8 @@ TEST_F(ListWindowsTest, WithoutTheRelayTheSendAsksToSetWhatsAppUp) {
         QTest::mouseClick(w->btnWhatsApp(), Qt::LeftButton);
     ASSERT_EQ(prompt.shown.size(), 2);
     EXPECT_TRUE(prompt.shown[0].question);
+    EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Warning);
+    EXPECT_EQ(prompt.shown[0].preselected, Prompt::Answer::No);
     EXPECT_EQ(prompt.shown[0].title, u"Atenção!");
     EXPECT_EQ(
         prompt.shown[0].text,
