@@ -413,6 +413,46 @@ TEST_F(ListWindowsTest, TheChecksAndTheListsFindTheExportFilesWhateverTheirLette
     windows->locacoes()->close();
 }
 
+TEST_F(ListWindowsTest, PopupsStayUsableOverThePayablesAndRentalsWindows) {
+    writeBirthdays();
+    windows->open(u"frmNiverCliente"_qs);
+    TfrmNiverCliente* birthdays = windows->niverCliente();
+    for (const QString& form : {u"frmContasPagar"_qs, u"formLocacoes"_qs}) {
+        windows->open(form);
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr) << form.toStdString();
+
+        // What it covers stays blocked: a click on a row of the birthday window ticks nothing.
+        const QModelIndex row = birthdays->grid()->model()->index(0, 1);
+        const QPoint rowCentre =
+            birthdays->grid()->viewport()->mapTo(birthdays, birthdays->grid()->visualRect(row).center());
+        QTest::mouseClick(birthdays->windowHandle(), Qt::LeftButton, {}, rowCentre);
+        EXPECT_EQ(birthdays->list().model().record(0).selecao, 0) << form.toStdString();
+
+        // A pop-up that appears meanwhile is held open by the pointer and closed by its picture.
+        principal->MostraPopUp(u"t"_qs, u"m"_qs, u"frmContasReceber"_qs, true, QString());
+        QPointer<PopupWindow> popup = principal->currentPopup();
+        ASSERT_NE(popup, nullptr);
+        QTest::mouseMove(popup->windowHandle(), QPoint(2, 2));
+        QTest::mouseMove(popup->windowHandle(), popup->messageLabel()->geometry().center());
+        EXPECT_FALSE(popup->closeTimer().isActive()) << form.toStdString();
+        QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
+                          popup->closePicture()->geometry().center());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(popup.isNull()) << form.toStdString();
+
+        // And a click on its text opens what it announces.
+        principal->MostraPopUp(u"t"_qs, u"m"_qs, u"frmContasReceber"_qs, true, QString());
+        popup = principal->currentPopup();
+        QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
+                          popup->messageLabel()->geometry().center());
+        ASSERT_NE(windows->contasReceber(), nullptr) << form.toStdString();
+        EXPECT_TRUE(windows->contasReceber()->isVisible());
+        windows->contasReceber()->hide();
+        modal->close();
+    }
+}
+
 TEST_F(ListWindowsTest, AVisibleBirthdayWindowPausesTheCheckRotation) {
     install.writeFile(
         u"ContasaReceb.txt"_qs,
