@@ -289,6 +289,39 @@ TEST_F(ListWindowsTest, ReceivablesWindowFromTheMenuColoursTicksAndSendsDunningL
     EXPECT_EQ(texts(), QStringList{u"Selecione o(s) aniversariante(s) para enviar o WhatsApp!"_qs});
 }
 
+TEST_F(ListWindowsTest, AReloadBetweenLettersSendsNothingToCustomersWhoWereNotTicked) {
+    writeBirthdays();
+    writeReceivables();
+    windows->open(u"frmNiverCliente"_qs);
+    windows->open(u"frmContasReceber"_qs);
+    auto& birthdays = windows->niverCliente()->list();
+    auto& receivables = windows->contasReceber()->list();
+    birthdays.marcarTodos();
+    receivables.marcarTodos();
+    // Opened again from the menu while the first letter waits for the window events: the lists
+    // are read anew with other customers, none of them ticked.
+    QTimer::singleShot(0, [&] {
+        install.writeFile(u"Aniversariantes.txt"_qs,
+                          ansiLines({u"13/12/2026|LOJA X"_qs, u"CARLA DIAS|13/12/1990|(11) 91111-2222|||"_qs,
+                                     u"DANI REIS|13/12/1991|(11) 93333-4444|||"_qs, QString()}));
+        windows->open(u"frmNiverCliente"_qs);
+    });
+    birthdays.enviarWhatsApp();
+    QTimer::singleShot(0, [&] {
+        install.writeFile(
+            u"ContasaReceb.txt"_qs,
+            ansiLines({u"13/12/2026|LOJA X"_qs, u"13/12/2026|EDU|1,00|A|B|C|D|1|(11) 95555-6666"_qs,
+                       u"13/12/2026|FABI|2,00|A|B|C|D|1|(11) 97777-8888"_qs, QString()}));
+        windows->open(u"frmContasReceber"_qs);
+    });
+    receivables.enviarWhatsApp();
+
+    EXPECT_EQ(birthdays.model().record(0).nome, u"CARLA DIAS");
+    EXPECT_EQ(receivables.model().record(0).cliente, u"EDU");
+    EXPECT_EQ(handOffFiles(), QStringList());
+    EXPECT_FALSE(texts().contains(kSent));
+}
+
 TEST_F(ListWindowsTest, AModeloWithoutTemplateStopsTheSendAtThatRowAndKeepsEarlierFiles) {
     install.writeFile(u"ContasaReceb.txt"_qs,
                       ansiLines({u"13/12/2026|LOJA X"_qs, u"13/12/2026|PRIMEIRO|1|A|B|C|D|1|1187654321"_qs,
