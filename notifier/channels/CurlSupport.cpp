@@ -1,0 +1,138 @@
+#include "notifier/channels/CurlSupport.h"
+
+#include "common/platform/Clock.h"
+#include "notifier/channels/ChannelContext.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <thread>
+
+namespace CurlSupport {
+
+namespace {
+
+// Debian's bundle, for a libcurl that does not say where its own is.
+constexpr char kSystemBundle[] = "/etc/ssl/certs/ca-certificates.crt";
+// Authority bundles are a few hundred kilobytes; anything near this size is not one.
+constexpr qint64 kMaxBundle = 16LL * 1024 * 1024;
+
+QByteArray readBundle(const QString& path, QString& error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return {};
+    }
+    if (file.size() > kMaxBundle) {
+        error = QStringLiteral("file too large");
+        return {};
+    }
+    return file.readAll();
+}
+
+} // namespace
+
+bool ready() {
+    // Once per process, before any handle exists; a function-local static is initialised safely even
+    // when two threads get here together.
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return initialised;
+}
+
+bool append(Slist& list, const QByteArray& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.constData());
+    if (!grown)
+        return false;
+    (void)list.release();
+    list.reset(grown);
+    return true;
+}
+
+bool secure(CURL* curl, const QString& extraPem, QString& error) {
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    if (extraPem.isEmpty())
+        return true;
+    QString readError;
+    const QByteArray extra = readBundle(extraPem, readError);
+    if (!readError.isEmpty()) {
+        error = QStringLiteral("cannot read the authorities file %1: %2").arg(extraPem, readError);
+        return false;
+    }
+    if (!extra.contains("-----BEGIN CERTIFICATE-----")) {
+        error = QStringLiteral("the authorities file %1 holds no PEM certificate").arg(extraPem);
+        return false;
+    }
+    // libcurl's own authority setting replaces the system's bundle instead of adding to it, so the
+    // extra authorities travel together with a copy of that bundle.
+    char* builtIn = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_CAINFO, &builtIn);
+    QString systemError;
+    QByteArray bundle = readBundle(
+        builtIn ? QString::fromLocal8Bit(builtIn) : QString::fromLatin1(kSystemBundle), systemError);
+    bundle += '\n';
+    bundle += extra;
+    curl_blob blob{bundle.data(), size_t(bundle.size()), CURL_BLOB_COPY};
+    curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+    return true;
+}
+
+void applyTimeouts(CURL* curl, const ChannelContext& context) {
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(qMax(1, context.connectTimeoutSeconds)));
+    // Only a backstop: the stall guard ends a silent exchange first.
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(2 * qMax(1, context.stallSeconds)));
+}
+
+StallGuard::StallGuard(const ChannelContext& context)
+    : m_limit(qMax(1, context.stallSeconds)) {}
+
+void StallGuard::watch(CURL* curl) {
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &StallGuard::onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+}
+
+int StallGuard::onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+    auto* guard = static_cast<StallGuard*>(user);
+    if (guard->m_stalled)
+        return 1;
+    if (dlnow + ulnow != guard->m_moved) {
+        guard->m_moved = dlnow + ulnow;
+        guard->activity();
+    }
+    if (std::chrono::steady_clock::now() - guard->m_last < guard->m_limit)
+        return 0;
+    guard->m_stalled = true;
+    return 1;
+}
+
+QString StallGuard::reason() const {
+    return QStringLiteral(u"tempo esgotado: nenhum dado trafegou em %1 segundos").arg(m_limit.count());
+}
+
+int markActivity(CURL*, curl_infotype, char*, size_t, void* user) {
+    static_cast<StallGuard*>(user)->activity();
+    return 0;
+}
+
+void runOffThread(Clock& clock, const std::function<void()>& transfer) {
+    std::atomic<bool> done = false;
+    std::jthread worker([&transfer, &done] {
+        transfer();
+        done = true;
+    });
+    // Short slices keep the answer prompt; the event loop runs between them.
+    constexpr int kSliceMs = 10;
+    while (!done)
+        clock.wait(kSliceMs);
+}
+
+QString reason(CURLcode code, const char* errorBuffer) {
+    if (errorBuffer && errorBuffer[0])
+        return QString::fromLocal8Bit(errorBuffer).trimmed();
+    return QString::fromUtf8(curl_easy_strerror(code));
+}
+
+} // namespace CurlSupport
