@@ -31,6 +31,7 @@
 #include <QWindowStateChangeEvent>
 
 #include <array>
+#include <utility>
 
 const QEvent::Type TFrmConsole::CONSOLE_FINALIZE = QEvent::Type(QEvent::User + 0x101);
 const QEvent::Type TFrmConsole::CONSOLE_DESTROY_PARENT = QEvent::Type(QEvent::User + 0xA06);
@@ -260,6 +261,8 @@ void TFrmConsole::createBrowser() {
 
 void TFrmConsole::destroyBrowser() {
     ClearBrowserEvents();
+    m_calls.pageGone();
+    m_documentLoaded = false;
     if (m_runtime.Chromium() == m_view.data())
         m_runtime.setChromium(nullptr);
     delete m_view.data(); // takes its page with it
@@ -270,9 +273,13 @@ void TFrmConsole::attachBrowserEvents() {
     if (!m_page || m_eventsAttached)
         return;
     m_eventsAttached = true;
-    m_page->setOnConsoleMessage([this](const QString& line) { m_protocol->Chromium1ConsoleMessage(line); });
+    m_page->setOnConsoleMessage([this](const QString& line) {
+        if (!m_calls.takeConsoleLine(line))
+            m_protocol->Chromium1ConsoleMessage(line);
+    });
     m_browserEvents << connect(m_page, &QWebEnginePage::titleChanged, this,
                                &TFrmConsole::Chromium1TitleChange);
+    m_browserEvents << connect(m_page, &QWebEnginePage::loadStarted, this, &TFrmConsole::documentStarted);
 }
 
 void TFrmConsole::ClearBrowserEvents() {
@@ -524,6 +531,29 @@ void TFrmConsole::ExecuteJS(const QString& script, TRunMode mode) {
                 self->runInPage(script);
         },
         Qt::QueuedConnection);
+}
+
+void TFrmConsole::ExecuteJSAnswered(const QString& script, TPageAnswerHandler answer) {
+    if (m_runtime.ErrorInt())
+        return answer(TPageAnswer::NotRun);
+    if (!FConectado)
+        throw ConsoleNotConnected();
+    if (!m_page)
+        return answer(TPageAnswer::NotRun);
+    m_calls.run(*m_page, script, std::move(answer));
+}
+
+// A new document in the page: a reload (the logout's, or the user's) leaves no script and no login
+// behind. The calls still waiting did not run; the title counter starts afresh, the engine waits
+// for the login again, and the script is injected again once the page has logged in.
+void TFrmConsole::documentStarted() {
+    m_calls.pageGone();
+    if (!std::exchange(m_documentLoaded, true))
+        return;
+    qCInfo(lcEngine) << "the page loads a new document: login detection and script injection start afresh";
+    LPaginaId = 0;
+    SendNotificationCenterDirect(TTypeHeader::Th_Connecting);
+    FTimerConnect->start();
 }
 
 void TFrmConsole::ExecuteJS(const QString& PScript, bool PDirect, const QString&, int) {

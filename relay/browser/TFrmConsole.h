@@ -1,6 +1,7 @@
 #pragma once
 
 #include "relay/browser/ConsolePage.h"
+#include "relay/browser/PageCallAnswers.h"
 #include "relay/browser/TFrmQRCode.h"
 #include "relay/engine/ConsoleHost.h"
 #include "relay/engine/EngineConsole.h"
@@ -168,6 +169,7 @@ public:
     // browser. Deferred: the call returns first, the text runs at the next turn of the event loop
     // if the console and its browser still exist.
     void ExecuteJS(const QString& script, TRunMode mode) override;
+    void ExecuteJSAnswered(const QString& script, TPageAnswerHandler answer) override;
     void ExecuteJS(const QString& PScript, bool PDirect, const QString& Purl = QStringLiteral("about:blank"),
                    int pStartline = 0);
     // At once, without checks (injection and StartMonitor only).
@@ -233,6 +235,7 @@ protected:
 
 private:
     void Chromium1TitleChange(const QString& title);
+    void documentStarted();
     void Chromium1AfterCreated();
     void Chromium1Close();
     void attachBrowserEvents();
@@ -288,5 +291,9 @@ private:
     bool m_browserInitialised = false;
     bool m_parentDestroyed = false;
     bool m_eventsAttached = false;
+    // Calls waiting for the page's answer; a new document answers them all NotRun.
+    PageCallAnswers m_calls;
+    // The page has started loading a document before: the next start is a reload.
+    bool m_documentLoaded = false;
     QList<QMetaObject::Connection> m_browserEvents;
 };
