@@ -122,6 +122,9 @@ UnpackResult extract(const QString& archivePath, const QString& staging, const U
         const QString relative = normalisedName(name);
         if (relative.isEmpty())
             continue;
+        if (relative == packageStagingName() || relative.startsWith(packageStagingName() + u'/'))
+            return stop(UnpackResult::Outcome::Refused,
+                        QStringLiteral("entry \"%1\": the staging folder").arg(name));
         if (archive_entry_size_is_set(entry) &&
             archive_entry_size(entry) > options.maxTotalBytes - result.bytes)
             return stop(UnpackResult::Outcome::Refused,

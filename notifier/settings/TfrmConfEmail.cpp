@@ -124,6 +124,9 @@ TfrmConfEmail::TfrmConfEmail(TfrmPrincipal& principal, QWidget* parent)
         m_btnCancelar->setVisible(visible);
         m_pbDownload->reset();
         m_pbDownload->setFormat(QString());
+        // The relay's files must not change under the installation.
+        for (QPushButton* b : std::as_const(m_relayButtons))
+            b->setEnabled(!visible);
     });
     connect(m_installation.get(), &PackageInstallation::progress, this, &TfrmConfEmail::showProgress);
 
@@ -261,6 +264,7 @@ QWidget* TfrmConfEmail::whatsAppTab() {
     for (const auto& [caption, handler] : buttons) {
         auto* b = button(caption, page);
         connect(b, &QPushButton::clicked, this, handler);
+        m_relayButtons << b;
         layout->addWidget(b);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 
 #include <memory>
 
@@ -32,6 +33,7 @@ public:
 
     QString settingsFile() const;
     QTabWidget* tabs() const { return m_tabs; }
+    PackageInstallation& installation() const { return *m_installation; }
 
     // Handlers, public so the program's own tests can drive them as a user would.
     void edtEmailExit();
@@ -89,6 +91,7 @@ private:
     QLabel* m_lblAguarde = nullptr;
     QProgressBar* m_pbDownload = nullptr;
     QPushButton* m_btnCancelar = nullptr;
+    QList<QPushButton*> m_relayButtons;
     QLineEdit* m_edtUsuario = nullptr;
     QLineEdit* m_edtServidor = nullptr;
 };

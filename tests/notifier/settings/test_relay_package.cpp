@@ -144,6 +144,8 @@ TEST_F(PackageTest, AnUnsafeOrBrokenPackageLeavesTheFolderAsItWas) {
         {"link", QList{PackageEntry{u"cache"_qs, Kind::Link, {}, u"/etc"_qs, false}} + good,
          UnpackResult::Outcome::Refused},
         {"no marker", good.mid(0, good.size() - 1), UnpackResult::Outcome::Refused},
+        {"staging folder", good + QList{file(packageStagingName() + u"/x", "x")},
+         UnpackResult::Outcome::Refused},
     };
     const auto before = folderSnapshot(install.folder());
     for (const Case& c : cases) {

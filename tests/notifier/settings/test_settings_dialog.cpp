@@ -1,10 +1,13 @@
 #include "ManualClock.h"
+#include "PackageStandIn.h"
+#include "PackageWriter.h"
 #include "ScriptedPrompt.h"
 #include "TempInstall.h"
 #include "tests/notifier/channels/SmtpStandIn.h"
 #include "tests/notifier/channels/TestAuthority.h"
 #include "tests/notifier/channels/ZenviaStandIn.h"
 
+#include "notifier/settings/PackageInstallation.h"
 #include "notifier/settings/SettingsWindows.h"
 #include "notifier/settings/TfrmConfEmail.h"
 
@@ -23,10 +26,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -411,6 +418,62 @@ TEST_F(SettingsDialogTest, TheSmsTestRaisesTheMessageNumberAndShowsTheDetail) {
         server.requests()[0].value(u"body").toObject().value(u"sendSmsRequest").toObject();
     EXPECT_EQ(request.value(u"id").toString(), u"42"_qs);
     EXPECT_EQ(request.value(u"to").toString(), u"55(11)987654321"_qs);
+}
+
+TEST_F(SettingsDialogTest, TheDownloadShowsItsProgressAndCanBeCancelled) {
+    PackageStandIn server;
+    const SigningKey key = generateSigningKey();
+    QTemporaryDir scratch;
+    const QString packagePath = scratch.filePath(u"p.7z"_qs);
+    QString error;
+    ASSERT_TRUE(writePackage(
+        packagePath,
+        {{u"dados.bin"_qs, PackageEntry::Kind::File, QByteArray(2 * 1024 * 1024, 'd'), {}, false},
+         {u"libcef.dll"_qs, PackageEntry::Kind::File, "marcador", {}, false}},
+        error))
+        << error.toStdString();
+    QFile package(packagePath);
+    ASSERT_TRUE(package.open(QIODevice::ReadOnly));
+    const QByteArray bytes = package.readAll();
+    server.serve(u"whatsappftp.7z"_qs, bytes);
+    server.serve(u"whatsappftp.7z.sig"_qs, signPackage(bytes, key.privatePem));
+    server.slow(u"whatsappftp.7z"_qs);
+    install.writeFile(u"enderecos.ini"_qs,
+                      (u"[ENDERECOS]\r\nDownloads="_qs + server.address() + u"\r\nCertificadosCA="_qs +
+                       server.caFile() + u"\r\nChavePacote="_qs + key.publicBase64 + u"\r\n"_qs)
+                          .toUtf8());
+
+    TfrmConfEmail dialog(*principal);
+    dialog.show();
+    PackageInstallation* installation = &dialog.installation();
+    QSignalSpy finished(installation, &PackageInstallation::finished);
+    QSignalSpy progress(installation, &PackageInstallation::progress);
+    QAbstractButton* baixar = control<QAbstractButton>(dialog, 2, u"Baixar Arquivos do WhatsAPP"_qs);
+    const qint64 waitedBefore = clock.waited();
+    baixar->click();
+    EXPECT_EQ(clock.waited() - waitedBefore, 1000);
+    auto* notice = dialog.findChild<QLabel*>(u"lblAguarde"_qs);
+    auto* bar = control<QProgressBar>(dialog, 2, u"Aguarde! baixando arquivos necessários"_qs);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(baixar->isEnabled());
+    EXPECT_FALSE(control<QAbstractButton>(dialog, 2, u"Apagar Arquivos do WhatsAPP"_qs)->isEnabled());
+    while (progress.isEmpty() || progress.last()[0].toLongLong() == 0)
+        ASSERT_TRUE(progress.wait(10000));
+    EXPECT_TRUE(bar->text().contains(u'%')) << bar->text().toStdString();
+    EXPECT_TRUE(bar->text().contains(u"de"_qs)) << bar->text().toStdString();
+    control<QAbstractButton>(dialog, 2, u"Cancelar"_qs)->click();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(finished[0][0].value<PackageInstallation::Result>(), PackageInstallation::Result::Cancelled);
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_TRUE(baixar->isEnabled());
+    EXPECT_FALSE(QFile::exists(install.path(u"libcef.dll"_qs)));
+
+    server.remove(u"whatsappftp.7z.slow"_qs);
+    baixar->click();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(finished[1][0].value<PackageInstallation::Result>(), PackageInstallation::Result::Installed);
+    EXPECT_EQ(install.readFile(u"libcef.dll"_qs), "marcador");
+    dialog.close();
 }
 
 } // namespace
