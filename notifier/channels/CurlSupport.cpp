@@ -48,7 +48,7 @@ bool append(Slist& list, const QByteArray& line) {
     return true;
 }
 
-bool secure(CURL* curl, const QString& extraPem, QByteArray& bundle, QString& error) {
+bool secure(CURL* curl, const QString& extraPem, QString& error) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
@@ -69,8 +69,8 @@ bool secure(CURL* curl, const QString& extraPem, QByteArray& bundle, QString& er
     char* builtIn = nullptr;
     curl_easy_getinfo(curl, CURLINFO_CAINFO, &builtIn);
     QString systemError;
-    bundle = readBundle(builtIn ? QString::fromLocal8Bit(builtIn) : QString::fromLatin1(kSystemBundle),
-                        systemError);
+    QByteArray bundle = readBundle(
+        builtIn ? QString::fromLocal8Bit(builtIn) : QString::fromLatin1(kSystemBundle), systemError);
     bundle += '\n';
     bundle += extra;
     curl_blob blob{bundle.data(), size_t(bundle.size()), CURL_BLOB_COPY};

@@ -30,10 +30,12 @@ bool ready();
 // Appends one line to `list`; false when out of memory.
 bool append(Slist& list, const QByteArray& line);
 
-// Certificate checks against the system's store plus the authorities in `extraPem` (empty for the
-// store alone), TLS 1.2 or newer, and the time-outs of `context`. `bundle` must outlive the
-// transfer. False with `error` set when the authorities file cannot be used.
-bool secure(CURL* curl, const QString& extraPem, QByteArray& bundle, QString& error);
+// Certificate and host-name checks against the system's store plus the authorities in `extraPem`
+// (empty for the store alone), and TLS 1.2 or newer. False with `error` set when the authorities
+// file cannot be used.
+bool secure(CURL* curl, const QString& extraPem, QString& error);
+
+// The connection time-out of `context`, and a backstop for a server that never answers.
 void applyTimeouts(CURL* curl, const ChannelContext& context);
 
 // Fails a transfer on which no data has moved for the context's stall time, and from then on

@@ -54,8 +54,7 @@ HttpsReply httpsPost(const ChannelContext& context, const QString& url, const QL
             return;
         }
         CURL* c = curl.get();
-        QByteArray bundle;
-        if (!CurlSupport::secure(c, authorities, bundle, reply.error))
+        if (!CurlSupport::secure(c, authorities, reply.error))
             return;
         CurlSupport::Slist list;
         for (const QByteArray& line : headers) {

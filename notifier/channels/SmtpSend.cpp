@@ -130,8 +130,7 @@ void perform(const ChannelContext& context, const Account& account, const Messag
         result.code = CURLE_URL_MALFORMAT;
         return;
     }
-    QByteArray bundle;
-    if (account.secure && !CurlSupport::secure(c, authorities, bundle, result.error)) {
+    if (account.secure && !CurlSupport::secure(c, authorities, result.error)) {
         result.code = CURLE_SSL_CACERT_BADFILE;
         return;
     }
