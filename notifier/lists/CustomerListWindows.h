@@ -43,6 +43,8 @@ public:
 private:
     ListContext context();
     void openRentals();
+    // Opens the dialog that the lists' "WhatsApp não está configurado" question asks for.
+    void listSettings();
 
     TfrmPrincipal& m_principal;
     std::function<void()> m_settingsOpener;
