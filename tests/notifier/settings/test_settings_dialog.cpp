@@ -16,6 +16,7 @@
 #include "notifier/lists/CustomerListWindows.h"
 #include "notifier/lists/LetterSend.h"
 #include "notifier/lists/ListContext.h"
+#include "notifier/lists/TfrmNiverCliente.h"
 
 #include "common/platform/IniFile.h"
 #include "common/process/ProcessTable.h"
@@ -25,6 +26,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -420,28 +422,68 @@ TEST_F(SettingsDialogTest, TheSmsTestRaisesTheMessageNumberAndShowsTheDetail) {
     EXPECT_EQ(request.value(u"to").toString(), u"55(11)987654321"_qs);
 }
 
-TEST_F(SettingsDialogTest, TheDownloadShowsItsProgressAndCanBeCancelled) {
-    PackageStandIn server;
+// Publishes a relay package on `server`, signed with a key of the test that enderecos.ini names.
+void publishPackage(const PackageStandIn& server, const TempInstall& install, const QByteArray& marker) {
     const SigningKey key = generateSigningKey();
     QTemporaryDir scratch;
     const QString packagePath = scratch.filePath(u"p.7z"_qs);
     QString error;
-    ASSERT_TRUE(writePackage(
-        packagePath,
-        {{u"dados.bin"_qs, PackageEntry::Kind::File, QByteArray(2 * 1024 * 1024, 'd'), {}, false},
-         {u"libcef.dll"_qs, PackageEntry::Kind::File, "marcador", {}, false}},
-        error))
-        << error.toStdString();
+    if (!writePackage(
+            packagePath,
+            {{u"dados.bin"_qs, PackageEntry::Kind::File, QByteArray(2 * 1024 * 1024, 'd'), {}, false},
+             {u"libcef.dll"_qs, PackageEntry::Kind::File, marker, {}, false}},
+            error))
+        throw std::runtime_error(error.toStdString());
     QFile package(packagePath);
-    ASSERT_TRUE(package.open(QIODevice::ReadOnly));
+    if (!package.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the package");
     const QByteArray bytes = package.readAll();
     server.serve(u"whatsappftp.7z"_qs, bytes);
     server.serve(u"whatsappftp.7z.sig"_qs, signPackage(bytes, key.privatePem));
-    server.slow(u"whatsappftp.7z"_qs);
     install.writeFile(u"enderecos.ini"_qs,
                       (u"[ENDERECOS]\r\nDownloads="_qs + server.address() + u"\r\nCertificadosCA="_qs +
                        server.caFile() + u"\r\nChavePacote="_qs + key.publicBase64 + u"\r\n"_qs)
                           .toUtf8());
+}
+
+TEST_F(SettingsDialogTest, FromTheListsQuestionThroughTheInstallationToLetters) {
+    PackageStandIn server;
+    publishPackage(server, install, "marcador");
+    install.writeFile(u"Aniversariantes.txt"_qs,
+                      ansiLines({u"13/12/2026|LOJA X"_qs,
+                                 u"ANA LIMA|13/12/1990|(11) 98765-4321|||ana@x.com"_qs, QString()}));
+    windows->open(u"frmNiverCliente"_qs);
+    TfrmNiverCliente* list = windows->niverCliente();
+    list->marcarTodos()->trigger();
+    prompt.answers = {true};
+    list->btnWhatsApp()->click();
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_TRUE(prompt.shown[0].question);
+
+    QPointer<TfrmConfEmail> opened;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<TfrmConfEmail*>(w); d && d->isVisible())
+            opened = d;
+    }
+    ASSERT_FALSE(opened.isNull());
+    QSignalSpy finished(&opened->installation(), &PackageInstallation::finished);
+    control<QAbstractButton>(*opened, 2, u"Baixar Arquivos do WhatsAPP"_qs)->click();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_EQ(install.readFile(u"libcef.dll"_qs), "marcador");
+    opened->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(opened.isNull());
+
+    prompt.shown.clear();
+    list->btnWhatsApp()->click();
+    EXPECT_EQ(QDir(install.path(u"EnvioWhats"_qs)).entryList(QDir::Files),
+              QStringList{u"ANIVER1187654321.ini"_qs});
+}
+
+TEST_F(SettingsDialogTest, TheDownloadShowsItsProgressAndCanBeCancelled) {
+    PackageStandIn server;
+    publishPackage(server, install, "marcador");
+    server.slow(u"whatsappftp.7z"_qs);
 
     TfrmConfEmail dialog(*principal);
     dialog.show();
