@@ -26,6 +26,13 @@ public:
     QString smtpGmail() const { return value(QStringLiteral("SmtpGmail"), QStringLiteral("smtp.gmail.com")); }
     // A PEM file of extra trusted authorities, or empty for the system's store only.
     QString certificadosCA() const { return value(QStringLiteral("CertificadosCA"), QString()); }
+    // The public key that signs the relay package: base64 of its 32 raw Ed25519 bytes.
+    QString chavePacote() const {
+        return value(QStringLiteral("ChavePacote"), QString::fromLatin1(kChavePacoteFornecedor));
+    }
+
+    // The supplier's package-signing public key.
+    static constexpr char kChavePacoteFornecedor[] = "UF4X7rF9eoNRotM4lXfa31OZ78N5U7F4SbEM6DpykFI=";
 
 private:
     QString value(const QString& key, const QString& fallback) const;
