@@ -11,7 +11,6 @@
 
 #include "common/platform/IniFile.h"
 #include "common/text/HandOffFiles.h"
-#include "common/text/RelayCopyName.h"
 #include "common/text/TextEncoding.h"
 
 #include <QCryptographicHash>
@@ -49,7 +48,10 @@ protected:
             ASSERT_TRUE(QDir().mkpath(folder_.path(QString::fromLatin1(folder))));
         folder_.writeFile(u"enderecos.ini"_qs, server.addresses());
         folder_.writeFile(u"libcef.dll"_qs, {});
-        const QString copy = folder_.path(relayCopyName(folder_.folder()));
+        // Not the installation's copy name: on a machine where other tests run relays from their own
+        // temporary installations (the same first folder, so the same copy name), their process
+        // rules (the fourth copy, ending the relay by name) must not reach this one.
+        const QString copy = folder_.path(u"ParlomatKillTest.exe"_qs);
         ASSERT_TRUE(QFile::copy(QStringLiteral(PARLOMAT_EXE), copy));
         relay.setProgram(copy);
         relay.setWorkingDirectory(folder_.folder());
