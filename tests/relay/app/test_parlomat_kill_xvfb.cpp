@@ -165,8 +165,9 @@ TEST_F(ParlomatKillTest, NothingFiledAsSentIsLostAcrossKills) {
     const int total = letters + documents;
     for (int kill = 0; kill < killCount; ++kill) {
         ASSERT_TRUE(startLoggedIn()) << "start " << kill;
-        // The first intake comes about 7 s after the login; each message takes 6 to 8 s more.
-        QTest::qWait(rng.bounded(2000, 16000));
+        // The first intake comes about 7 s after the login and each message takes 6 to 8 s more, so
+        // the kill falls in the work of the first one or two messages of this run.
+        QTest::qWait(rng.bounded(7000, 20000));
         relay.kill();
         relay.waitForFinished(10000);
         const int filed = int(filesIn(folder_.path(u"EnvioWhats/Enviados"_qs)).size());
