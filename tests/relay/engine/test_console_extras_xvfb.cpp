@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <ostream>
 
 // Addresses read as text in the failure messages.
@@ -147,7 +149,10 @@ TEST_F(ConsoleExtras, ZoomStepsDownFromTheSettingsAndReachesThePage) {
     ASSERT_TRUE(waitUntil([this] { return counter("pageRequests") == 2; }, 10000));
     ASSERT_TRUE(
         server.request(u"control/state?until=loggedIn&timeout=15000"_qs, false).value(u"waited").toBool());
-    EXPECT_NEAR(zoomSeenByPage(), 0.67, 0.02) << "a reload keeps the zoom";
+    // A reload starts the login detection afresh: once the kept login is seen again, the zoom is
+    // the settings' one again.
+    EXPECT_TRUE(waitUntil([this] { return std::abs(zoomSeenByPage() - 0.9) < 0.02; }, 10000))
+        << "zoom after the reload: " << zoomSeenByPage();
 
     console->SetZoom(3);
     EXPECT_NEAR(zoomSeenByPage(), 1.0, 0.02) << "zero and above give the default zoom";
@@ -187,7 +192,11 @@ TEST_F(ConsoleExtras, ReloaderWebFetchesThePageAgainAndTheLoginHolds) {
     EXPECT_TRUE(
         server.request(u"control/state?until=loggedIn&timeout=15000"_qs, false).value(u"waited").toBool());
     EXPECT_EQ(counter("logins"), logins) << "the reload asked for a new scan";
-    EXPECT_EQ(kinds.count(TTypeHeader::Th_Connected), 1) << "the titles of the reload announced a new login";
+    // The reload left no script in the page: the login is detected afresh from the titles of the
+    // kept login, and the script is injected again.
+    EXPECT_TRUE(waitUntil([this] { return kinds.count(TTypeHeader::Th_Connected) == 2; }, 15000));
+    EXPECT_TRUE(
+        server.request(u"control/state?until=script&timeout=20000"_qs, false).value(u"waited").toBool());
 }
 
 TEST_F(ConsoleExtras, StopWebBrowserLeavesAnIdleButLivingBrowser) {
