@@ -1,0 +1,90 @@
+#include "notifier/composers/EnvioSms.h"
+
+#include "notifier/composers/ComposersLog.h"
+
+#include "common/platform/IniFile.h"
+#include "common/platform/Prompt.h"
+#include "common/platform/UserError.h"
+#include "common/text/TextRoutines.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+// `text` as a JSON string value, quotes included.
+QString jsonString(const QString& text) {
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+qint64 idsmsNumber(const QString& value) {
+    bool ok = false;
+    const qint64 n = trimBlanks(value).toLongLong(&ok);
+    if (!ok)
+        throw UserError(u"'"_qs + value + u"' não é um valor inteiro válido"_qs);
+    return n;
+}
+
+} // namespace
+
+EnvioSms::EnvioSms(CanalSms& canal, Prompt& prompt)
+    : m_canal(canal)
+    , m_prompt(prompt) {}
+
+QString EnvioSms::objetoMensagem(const QString& from, const QString& to, const QDate& schedule,
+                                 const QString& msg, qint64 id) {
+    const QString when = schedule.toString(u"yyyy-MM-dd"_qs) + u"T00:00:00.000Z";
+    return u"{\"from\":"_qs + jsonString(from) + u",\"to\":" + jsonString(to) + u",\"schedule\":" +
+           jsonString(when) + u",\"msg\":" + jsonString(msg) + u",\"callbackOption\":\"NONE\",\"id\":" +
+           jsonString(QString::number(id)) + u",\"flashSms\":true},";
+}
+
+EnvioSms::Resultado EnvioSms::envia(const QList<Destinatario>& clientes, int quantidade,
+                                    const QString& mensagem, const QString& remetente, const QString& iniPath,
+                                    const QDate& hoje, const std::function<ContaSms()>& leConta) {
+    const QString aviso = QStringLiteral("Aviso");
+    if (mensagem.isEmpty()) {
+        m_prompt.message(Prompt::Icon::Warning, aviso,
+                         QStringLiteral(u"Corpo da mensagem não pode ser vazio!"));
+        return Resultado::MensagemVazia;
+    }
+    const ContaSms conta = leConta();
+    if (remetente.isEmpty()) {
+        m_prompt.message(Prompt::Icon::Warning, aviso, QStringLiteral("Informe o Remetente!"));
+        return Resultado::SemRemetente;
+    }
+
+    m_resposta.clear();
+    qint64 id = idsmsNumber(IniFile::read(iniPath, u"SMS"_qs, u"IDSMS"_qs));
+    if (mostraPainel)
+        mostraPainel(u"Enviando "_qs + QString::number(quantidade) + u" SMS. Aguarde...");
+
+    QString lista;
+    int qtd = 0;
+    for (const Destinatario& cliente : clientes) {
+        if (mostraPainel)
+            mostraPainel(u"Enviando "_qs + QString::number(quantidade) + u" SMS. Aguarde...");
+        if (cliente.celular.isEmpty())
+            continue;
+        ++id;
+        lista += objetoMensagem(remetente, u"55"_qs + cliente.celular, hoje,
+                                Placeholders::preenche(mensagem, cliente, false), id);
+        ++qtd;
+    }
+
+    m_resposta = m_canal.EnviaSMS(conta, m_canal.RemoveAcento(lista), qtd);
+    IniFile::write(iniPath, u"SMS"_qs, u"IDSMS"_qs, QString::number(id));
+    qCInfo(lcComposers) << "SMS batch handed over:" << qtd << "messages, last id" << id;
+
+    if (escondePainel)
+        escondePainel();
+    m_prompt.message(Prompt::Icon::Information, QStringLiteral("ENVIO SMS."),
+                     QStringLiteral("SMS(s) enviado(s)!"));
+    if (mostraPainel)
+        mostraPainel(QStringLiteral("Processando status dos SMS enviados. Aguarde..."));
+    m_canal.RetornaStatus(m_resposta);
+    if (escondePainel)
+        escondePainel();
+    return Resultado::Enviado;
+}
