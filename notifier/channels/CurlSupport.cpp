@@ -1,0 +1,109 @@
+#include "notifier/channels/CurlSupport.h"
+
+#include "common/platform/Clock.h"
+#include "notifier/channels/ChannelContext.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <thread>
+
+namespace CurlSupport {
+
+namespace {
+
+// Debian's bundle, for a libcurl that does not say where its own is.
+constexpr char kSystemBundle[] = "/etc/ssl/certs/ca-certificates.crt";
+// Authority bundles are a few hundred kilobytes; anything near this size is not one.
+constexpr qint64 kMaxBundle = 16LL * 1024 * 1024;
+
+QByteArray readBundle(const QString& path, QString& error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return {};
+    }
+    if (file.size() > kMaxBundle) {
+        error = QStringLiteral("file too large");
+        return {};
+    }
+    return file.readAll();
+}
+
+} // namespace
+
+bool ready() {
+    // Once per process, before any handle exists; a function-local static is initialised safely even
+    // when two threads get here together.
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return initialised;
+}
+
+bool append(Slist& list, const QByteArray& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.constData());
+    if (!grown)
+        return false;
+    (void)list.release();
+    list.reset(grown);
+    return true;
+}
+
+bool secure(CURL* curl, const QString& extraPem, QByteArray& bundle, QString& error) {
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    if (extraPem.isEmpty())
+        return true;
+    QString readError;
+    const QByteArray extra = readBundle(extraPem, readError);
+    if (!readError.isEmpty()) {
+        error = QStringLiteral("cannot read the authorities file %1: %2").arg(extraPem, readError);
+        return false;
+    }
+    if (!extra.contains("-----BEGIN CERTIFICATE-----")) {
+        error = QStringLiteral("the authorities file %1 holds no PEM certificate").arg(extraPem);
+        return false;
+    }
+    // libcurl's own authority setting replaces the system's bundle instead of adding to it, so the
+    // extra authorities travel together with a copy of that bundle.
+    char* builtIn = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_CAINFO, &builtIn);
+    QString systemError;
+    bundle = readBundle(builtIn ? QString::fromLocal8Bit(builtIn) : QString::fromLatin1(kSystemBundle),
+                        systemError);
+    bundle += '\n';
+    bundle += extra;
+    curl_blob blob{bundle.data(), size_t(bundle.size()), CURL_BLOB_COPY};
+    curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+    return true;
+}
+
+void applyTimeouts(CURL* curl, const ChannelContext& context) {
+    const long stall = qMax(1, context.stallSeconds);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(qMax(1, context.connectTimeoutSeconds)));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stall);
+    // Waiting for a server's reply moves no data either; the SMTP dialogue has its own limit.
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
+}
+
+void runOffThread(Clock& clock, const std::function<void()>& transfer) {
+    std::atomic<bool> done = false;
+    std::jthread worker([&transfer, &done] {
+        transfer();
+        done = true;
+    });
+    // Short slices keep the answer prompt; the event loop runs between them.
+    constexpr int kSliceMs = 10;
+    while (!done)
+        clock.wait(kSliceMs);
+}
+
+QString reason(CURLcode code, const char* errorBuffer) {
+    if (errorBuffer && errorBuffer[0])
+        return QString::fromLocal8Bit(errorBuffer).trimmed();
+    return QString::fromUtf8(curl_easy_strerror(code));
+}
+
+} // namespace CurlSupport
