@@ -119,8 +119,11 @@ void LetterEditor::documentHtml(const std::function<void(const QString&)>& done)
     run(QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"), done);
 }
 
-void LetterEditor::pasteAtCaret() {
-    trigger(QWebEnginePage::Paste);
+void LetterEditor::pasteAtCaret(const QString& text) {
+    setFocus();
+    // The clipboard's plain text, as a paste puts it at the caret; inserting it directly does not
+    // depend on the window having the keyboard focus.
+    execCommand(QStringLiteral("insertText"), text);
 }
 
 void LetterEditor::trigger(QWebEnginePage::WebAction action) {

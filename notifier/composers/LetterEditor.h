@@ -31,8 +31,8 @@ public:
     // Hands over the whole document's markup.
     void documentHtml(const std::function<void(const QString&)>& done);
 
-    // Pastes the clipboard at the caret.
-    void pasteAtCaret();
+    // Pastes `text`, just put on the clipboard, at the caret.
+    void pasteAtCaret(const QString& text);
     // One of the page's own editing actions (cut, copy, paste).
     void trigger(QWebEnginePage::WebAction action);
 

@@ -187,7 +187,7 @@ void TfrmEmail::buildBars() {
         if (texto.isEmpty())
             return;
         QGuiApplication::clipboard()->setText(texto);
-        m_editor->pasteAtCaret();
+        m_editor->pasteAtCaret(texto);
     });
     connect(m_modelos, &QComboBox::activated, this, [this](int index) {
         carrega(LetterModels::pastaEmail(m_ctx.folder) + m_modelos->itemText(index) + u".html");
