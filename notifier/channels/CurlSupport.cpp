@@ -48,7 +48,7 @@ bool append(Slist& list, const QByteArray& line) {
     return true;
 }
 
-bool secure(CURL* curl, const QString& extraPem, QByteArray& bundle, QString& error) {
+bool secure(CURL* curl, const QString& extraPem, QString& error) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
@@ -69,8 +69,8 @@ bool secure(CURL* curl, const QString& extraPem, QByteArray& bundle, QString& er
     char* builtIn = nullptr;
     curl_easy_getinfo(curl, CURLINFO_CAINFO, &builtIn);
     QString systemError;
-    bundle = readBundle(builtIn ? QString::fromLocal8Bit(builtIn) : QString::fromLatin1(kSystemBundle),
-                        systemError);
+    QByteArray bundle = readBundle(
+        builtIn ? QString::fromLocal8Bit(builtIn) : QString::fromLatin1(kSystemBundle), systemError);
     bundle += '\n';
     bundle += extra;
     curl_blob blob{bundle.data(), size_t(bundle.size()), CURL_BLOB_COPY};
@@ -79,13 +79,42 @@ bool secure(CURL* curl, const QString& extraPem, QByteArray& bundle, QString& er
 }
 
 void applyTimeouts(CURL* curl, const ChannelContext& context) {
-    const long stall = qMax(1, context.stallSeconds);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(qMax(1, context.connectTimeoutSeconds)));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stall);
-    // Waiting for a server's reply moves no data either; the SMTP dialogue has its own limit.
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
+    // Only a backstop: the stall guard ends a silent exchange first.
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(2 * qMax(1, context.stallSeconds)));
+}
+
+StallGuard::StallGuard(const ChannelContext& context)
+    : m_limit(qMax(1, context.stallSeconds)) {}
+
+void StallGuard::watch(CURL* curl) {
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &StallGuard::onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+}
+
+int StallGuard::onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+    auto* guard = static_cast<StallGuard*>(user);
+    if (guard->m_stalled)
+        return 1;
+    if (dlnow + ulnow != guard->m_moved) {
+        guard->m_moved = dlnow + ulnow;
+        guard->activity();
+    }
+    if (std::chrono::steady_clock::now() - guard->m_last < guard->m_limit)
+        return 0;
+    guard->m_stalled = true;
+    return 1;
+}
+
+QString StallGuard::reason() const {
+    return QStringLiteral(u"tempo esgotado: nenhum dado trafegou em %1 segundos").arg(m_limit.count());
+}
+
+int markActivity(CURL*, curl_infotype, char*, size_t, void* user) {
+    static_cast<StallGuard*>(user)->activity();
+    return 0;
 }
 
 void runOffThread(Clock& clock, const std::function<void()>& transfer) {

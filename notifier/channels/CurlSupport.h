@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -29,11 +30,39 @@ bool ready();
 // Appends one line to `list`; false when out of memory.
 bool append(Slist& list, const QByteArray& line);
 
-// Certificate checks against the system's store plus the authorities in `extraPem` (empty for the
-// store alone), TLS 1.2 or newer, and the time-outs of `context`. `bundle` must outlive the
-// transfer. False with `error` set when the authorities file cannot be used.
-bool secure(CURL* curl, const QString& extraPem, QByteArray& bundle, QString& error);
+// Certificate and host-name checks against the system's store plus the authorities in `extraPem`
+// (empty for the store alone), and TLS 1.2 or newer. False with `error` set when the authorities
+// file cannot be used.
+bool secure(CURL* curl, const QString& extraPem, QString& error);
+
+// The connection time-out of `context`, and a backstop for a server that never answers.
 void applyTimeouts(CURL* curl, const ChannelContext& context);
+
+// Fails a transfer on which no data has moved for the context's stall time, and from then on
+// refuses to wait any longer, so that a stalled server cannot hold the closing exchange either.
+// Lives on the worker thread with its transfer.
+class StallGuard {
+public:
+    explicit StallGuard(const ChannelContext& context);
+    // Sets the progress callback on `curl`; every debug event of the transfer must reach activity().
+    void watch(CURL* curl);
+    void activity() { m_last = std::chrono::steady_clock::now(); }
+    bool stalled() const { return m_stalled; }
+    // The reason given when the guard ended the transfer.
+    QString reason() const;
+
+private:
+    static int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                          curl_off_t ulnow);
+
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+    std::chrono::seconds m_limit;
+    curl_off_t m_moved = 0;
+    bool m_stalled = false;
+};
+
+// A debug callback that only tells the guard in `user` that something moved.
+int markActivity(CURL* curl, curl_infotype type, char* data, size_t size, void* user);
 
 // Runs `transfer` on a worker thread and waits for it with the clock's wait, so that the caller's
 // event loop keeps running; returns when the transfer has ended.

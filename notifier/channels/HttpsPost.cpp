@@ -54,8 +54,7 @@ HttpsReply httpsPost(const ChannelContext& context, const QString& url, const QL
             return;
         }
         CURL* c = curl.get();
-        QByteArray bundle;
-        if (!CurlSupport::secure(c, authorities, bundle, reply.error))
+        if (!CurlSupport::secure(c, authorities, reply.error))
             return;
         CurlSupport::Slist list;
         for (const QByteArray& line : headers) {
@@ -65,6 +64,11 @@ HttpsReply httpsPost(const ChannelContext& context, const QString& url, const QL
             }
         }
         CurlSupport::applyTimeouts(c, context);
+        CurlSupport::StallGuard guard(context);
+        guard.watch(c);
+        curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &CurlSupport::markActivity);
+        curl_easy_setopt(c, CURLOPT_DEBUGDATA, &guard);
+        curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
         Sink sink;
         char errorBuffer[CURL_ERROR_SIZE] = {};
         const QByteArray encoded = address.toEncoded();
@@ -82,8 +86,9 @@ HttpsReply httpsPost(const ChannelContext& context, const QString& url, const QL
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
         const CURLcode code = curl_easy_perform(c);
         if (code != CURLE_OK) {
-            reply.error = sink.tooLarge ? QStringLiteral(u"a resposta passa de %1 bytes").arg(kMaxReply)
-                                        : CurlSupport::reason(code, errorBuffer);
+            reply.error = sink.tooLarge     ? QStringLiteral(u"a resposta passa de %1 bytes").arg(kMaxReply)
+                          : guard.stalled() ? guard.reason()
+                                            : CurlSupport::reason(code, errorBuffer);
             return;
         }
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply.status);

@@ -4,6 +4,7 @@
 #include "notifier/channels/Conversions.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -106,9 +107,10 @@ QString asciiOnly(const QString& text) {
 QStringList collectDetailCodes(const QString& resposta) {
     QString text = resposta;
     text.remove(QStringLiteral("\r\n"));
-    text.replace(QStringLiteral("\"sendSmsMultiResponse\": {"), QStringLiteral(" "));
-    text = trimAnsi(text);
-    text.replace(QStringLiteral("\"sendSmsMultiResponse\" : {"), QStringLiteral(" "));
+    // The provider may lay its JSON out with any blanks, or none: the wrapper is found whatever
+    // stands around its colon.
+    static const QRegularExpression wrapper(QStringLiteral("\"sendSmsMultiResponse\"\\s*:\\s*\\{"));
+    text.replace(wrapper, QStringLiteral(" "));
     text = trimAnsi(text);
     text.chop(1);
 

@@ -14,7 +14,8 @@ namespace SmtpSend {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSmtp, "qorva.notifier.channels.smtp")
+// The protocol trace is for debugging only: off unless the rules switch it on.
+Q_LOGGING_CATEGORY(lcSmtp, "qorva.notifier.channels.smtp", QtInfoMsg)
 
 struct MimeCleanup {
     void operator()(curl_mime* mime) const { curl_mime_free(mime); }
@@ -26,6 +27,7 @@ using Mime = std::unique_ptr<curl_mime, MimeCleanup>;
 struct Trace {
     bool sending = false;
     bool masking = false;
+    CurlSupport::StallGuard* guard = nullptr;
 };
 
 void traceLine(Trace& trace, curl_infotype type, const QByteArray& line) {
@@ -53,9 +55,11 @@ void traceLine(Trace& trace, curl_infotype type, const QByteArray& line) {
 }
 
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto* trace = static_cast<Trace*>(user);
+    if (type != CURLINFO_TEXT)
+        trace->guard->activity();
     if (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN && type != CURLINFO_TEXT)
         return 0;
-    auto* trace = static_cast<Trace*>(user);
     const QByteArray chunk(data, qsizetype(size));
     for (const QByteArray& line : chunk.split('\n')) {
         const QByteArray clean = line.trimmed();
@@ -126,12 +130,14 @@ void perform(const ChannelContext& context, const Account& account, const Messag
         result.code = CURLE_URL_MALFORMAT;
         return;
     }
-    QByteArray bundle;
-    if (account.secure && !CurlSupport::secure(c, authorities, bundle, result.error)) {
+    if (account.secure && !CurlSupport::secure(c, authorities, result.error)) {
         result.code = CURLE_SSL_CACERT_BADFILE;
         return;
     }
     CurlSupport::applyTimeouts(c, context);
+    CurlSupport::StallGuard guard(context);
+    guard.watch(c);
+    result.trace.guard = &guard;
 
     Mime mime(curl_mime_init(c));
     for (const Part& part : message.parts) {
@@ -161,6 +167,9 @@ void perform(const ChannelContext& context, const Account& account, const Messag
     const QByteArray password = account.password.toUtf8();
     curl_easy_setopt(c, CURLOPT_URL, encodedUrl.constData());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    // One connection per message; closing it at once also spares a failed exchange the wait for
+    // the answer to QUIT.
+    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(c, CURLOPT_USE_SSL,
                      long(account.secure && !account.implicitTls ? CURLUSESSL_ALL : CURLUSESSL_NONE));
     if (account.login) {
@@ -176,8 +185,9 @@ void perform(const ChannelContext& context, const Account& account, const Messag
     curl_easy_setopt(c, CURLOPT_DEBUGDATA, &result.trace);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     result.code = curl_easy_perform(c);
+    result.trace.guard = nullptr;
     if (result.code != CURLE_OK)
-        result.error = CurlSupport::reason(result.code, errorBuffer);
+        result.error = guard.stalled() ? guard.reason() : CurlSupport::reason(result.code, errorBuffer);
 }
 
 } // namespace

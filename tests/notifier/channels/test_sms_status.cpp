@@ -52,12 +52,16 @@ TEST(RetornaStatus, EmptyListAddsNoLine) {
     EXPECT_EQ(resumo.texto, u"Foram enviados 0 SMS!\r\r"_qs);
 }
 
-TEST(RetornaStatus, WrapperWithBlankBeforeTheColon) {
-    QString answer = batchAnswer({u"000"_qs});
-    answer.replace(u"\"sendSmsMultiResponse\": {"_qs, u"\"sendSmsMultiResponse\" : {"_qs);
-    const ResumoStatus resumo = RetornaStatus(answer);
-    ASSERT_TRUE(resumo.ok) << resumo.texto.toStdString();
-    EXPECT_TRUE(resumo.texto.startsWith(u"Foram enviados 1 SMS!"_qs));
+TEST(RetornaStatus, WrapperIsFoundWhateverItsBlanks) {
+    const QStringList layouts{u"\"sendSmsMultiResponse\" : {"_qs, u"\"sendSmsMultiResponse\":{"_qs,
+                              u"\"sendSmsMultiResponse\":\r\n  {"_qs, u"\"sendSmsMultiResponse\"\t:\n{"_qs};
+    for (const QString& layout : layouts) {
+        QString answer = batchAnswer({u"000"_qs});
+        answer.replace(u"\"sendSmsMultiResponse\": {"_qs, layout);
+        const ResumoStatus resumo = RetornaStatus(answer);
+        ASSERT_TRUE(resumo.ok) << resumo.texto.toStdString();
+        EXPECT_TRUE(resumo.texto.startsWith(u"Foram enviados 1 SMS!"_qs)) << layout.toStdString();
+    }
 }
 
 TEST(RetornaStatus, UnreadableAnswersAreReported) {

@@ -1,0 +1,71 @@
+#pragma once
+
+// The SMS provider stand-in of tests/fixtures/zenvia-standin on a free port of 127.0.0.1, ended with
+// the test. It checks every request itself and records it; tests script its answers.
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+class ZenviaStandIn {
+public:
+    ZenviaStandIn(const QString& cert, const QString& key, const QString& account, const QString& password) {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(u"/usr/bin/python3"_qs,
+                        {QStringLiteral(QORVA_FIXTURES "/zenvia-standin/server.py"), u"--cert"_qs, cert,
+                         u"--key"_qs, key, u"--state"_qs, m_state.path(), u"--account"_qs, account,
+                         u"--password"_qs, password});
+        if (!m_process.waitForStarted(10000))
+            throw std::runtime_error("cannot start the SMS provider stand-in");
+        while (m_port == 0 && m_process.waitForReadyRead(15000)) {
+            while (m_process.canReadLine()) {
+                const QByteArray line = m_process.readLine().trimmed();
+                if (line.startsWith("PORT "))
+                    m_port = line.mid(5).toInt();
+            }
+        }
+        if (m_port == 0)
+            throw std::runtime_error("the SMS provider stand-in reported no port");
+    }
+
+    ~ZenviaStandIn() {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    ZenviaStandIn(const ZenviaStandIn&) = delete;
+    ZenviaStandIn& operator=(const ZenviaStandIn&) = delete;
+
+    QString base() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_port); }
+
+    // Answers for the next requests, one each; the last one stays.
+    void script(const QJsonArray& answers) const {
+        QFile file(m_state.filePath(u"answers.json"_qs));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(QJsonDocument(answers).toJson()) < 0)
+            throw std::runtime_error("cannot script the stand-in");
+    }
+
+    QList<QJsonObject> requests() const {
+        QList<QJsonObject> out;
+        QFile file(m_state.filePath(u"requests.jsonl"_qs));
+        if (!file.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (!line.trimmed().isEmpty())
+                out.append(QJsonDocument::fromJson(line).object());
+        }
+        return out;
+    }
+
+private:
+    QTemporaryDir m_state;
+    QProcess m_process;
+    int m_port = 0;
+};
