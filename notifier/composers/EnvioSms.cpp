@@ -2,21 +2,14 @@
 
 #include "notifier/composers/ComposersLog.h"
 
+#include "notifier/channels/ZenviaRequests.h"
+
 #include "common/platform/IniFile.h"
 #include "common/platform/Prompt.h"
 #include "common/platform/UserError.h"
 #include "common/text/TextRoutines.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-
 namespace {
-
-// `text` as a JSON string value, quotes included.
-QString jsonString(const QString& text) {
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
 
 qint64 idsmsNumber(const QString& value) {
     bool ok = false;
@@ -32,12 +25,9 @@ EnvioSms::EnvioSms(CanalSms& canal, Prompt& prompt)
     : m_canal(canal)
     , m_prompt(prompt) {}
 
-QString EnvioSms::objetoMensagem(const QString& from, const QString& to, const QDate& schedule,
+QString EnvioSms::objetoMensagem(const QString& from, const QString& celular, const QDate& schedule,
                                  const QString& msg, qint64 id) {
-    const QString when = schedule.toString(u"yyyy-MM-dd"_qs) + u"T00:00:00.000Z";
-    return u"{\"from\":"_qs + jsonString(from) + u",\"to\":" + jsonString(to) + u",\"schedule\":" +
-           jsonString(when) + u",\"msg\":" + jsonString(msg) + u",\"callbackOption\":\"NONE\",\"id\":" +
-           jsonString(QString::number(id)) + u",\"flashSms\":true},";
+    return ZenviaRequests::messageObject(from, celular, schedule, msg, id) + u',';
 }
 
 EnvioSms::Resultado EnvioSms::envia(const QList<Destinatario>& clientes, int quantidade,
@@ -68,7 +58,7 @@ EnvioSms::Resultado EnvioSms::envia(const QList<Destinatario>& clientes, int qua
         if (cliente.celular.isEmpty())
             continue;
         ++id;
-        lista += objetoMensagem(remetente, u"55"_qs + cliente.celular, hoje,
+        lista += objetoMensagem(remetente, cliente.celular, hoje,
                                 Placeholders::preenche(mensagem, cliente, false), id);
         ++qtd;
     }

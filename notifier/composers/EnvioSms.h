@@ -33,8 +33,9 @@ public:
     // The provider's answer of the last batch (the hidden answer box).
     const QString& resposta() const { return m_resposta; }
 
-    // One message object of the batch, followed by the comma that joins it to the next.
-    static QString objetoMensagem(const QString& from, const QString& to, const QDate& schedule,
+    // One message object of the batch, to "55" + `celular`, followed by the comma that joins it to
+    // the next.
+    static QString objetoMensagem(const QString& from, const QString& celular, const QDate& schedule,
                                   const QString& msg, qint64 id);
 
 private:
