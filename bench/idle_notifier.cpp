@@ -9,7 +9,7 @@
 #include "common/platform/Prompt.h"
 #include "common/process/ProcessTable.h"
 #include "common/text/RelayCopyName.h"
-#include "notifier/core/TfrmPrincipal.h"
+#include "notifier/tray/TfrmPrincipal.h"
 
 #include <QApplication>
 #include <QDir>

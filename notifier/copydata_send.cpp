@@ -9,8 +9,7 @@
 #include <QDir>
 #include <QTextStream>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     QTextStream err(stderr);
@@ -23,7 +22,8 @@ int main(int argc, char** argv)
         folder += u'/';
     const QString user = args.size() > 4 ? args[4] : SystemNames::userName();
     qint32 result = 0;
-    if (!CopyDataChannel::send(CopyDataChannel::nameFor(user, folder), buildCopyDataMessage(args[2], args[3]), result)) {
+    if (!CopyDataChannel::send(CopyDataChannel::nameFor(user, folder), buildCopyDataMessage(args[2], args[3]),
+                               result)) {
         err << "o Notificacao desta pasta e deste usuario nao respondeu\n";
         return 1;
     }

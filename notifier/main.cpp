@@ -2,16 +2,16 @@
 #include "common/platform/ProgramFolder.h"
 #include "common/process/ProcessTable.h"
 #include "common/widgets/MessageBoxPrompt.h"
+#include "notifier/core/NotifierTitles.h"
 #include "notifier/core/SingleInstance.h"
-#include "notifier/core/TfrmPrincipal.h"
 #include "notifier/lists/CustomerListWindows.h"
+#include "notifier/tray/TfrmPrincipal.h"
 
 #include <QApplication>
 
 void qorvaInitResources();
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const QString folder = programFolder();
 
     // A second notifier of the same user from the same folder ends before it shows anything.
@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     qorvaInitResources();
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setApplicationName(QStringLiteral("Notificacao"));
+    QApplication::setApplicationName(NotifierTitles::application());
 
     SystemClock clock;
     MessageBoxPrompt prompt;
@@ -31,7 +31,8 @@ int main(int argc, char** argv)
     CustomerListWindows windows(principal);
     principal.setListWindows(&windows);
     principal.processos = processos;
-    QObject::connect(&principal, &TfrmPrincipal::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&principal, &TfrmPrincipal::quitRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     if (!principal.startUp())
         return 1;
     return QApplication::exec();

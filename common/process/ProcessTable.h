@@ -17,8 +17,8 @@ struct ProcessRow {
 
 // Which names a program's copy of the lister records.
 enum class ProcessFilter {
-    Notifier, // "Notificacao.exe", "Parlomat.exe", "Kestrun.exe"
-    Relay,    // "Notificacao.exe" only
+    Notifier,     // "Notificacao.exe", "Parlomat.exe", "Kestrun.exe"
+    NotifierOnly, // "Notificacao.exe" only: the relay looks for its notifier
 };
 
 using ProcessTable = QList<ProcessRow>;

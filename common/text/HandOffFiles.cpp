@@ -24,6 +24,13 @@ QString lettersFolder() {
     return QStringLiteral("Cartas/WhatsAPP/");
 }
 
+QString relayMarkerFile() {
+    return QStringLiteral("libcef.dll");
+}
+bool relayInstalled(const QString& programFolder) {
+    return QFile::exists(programFolder + relayMarkerFile());
+}
+
 QString searchMask(MessageKind kind) {
     switch (kind) {
     case MessageKind::BirthdayLetter:

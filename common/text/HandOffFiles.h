@@ -18,6 +18,11 @@ QString sentFolder();    // "EnvioWhats/Enviados/"
 QString notSentFolder(); // "EnvioWhats/NaoEnviados/"
 QString lettersFolder(); // "Cartas/WhatsAPP/"
 
+// The file whose presence beside the programs says that the relay package is installed.
+QString relayMarkerFile(); // "libcef.dll"
+// Whether the relay package is installed in `programFolder` (with its trailing "/").
+bool relayInstalled(const QString& programFolder);
+
 // The relay takes them in in this order: birthday letters, receivables letters, documents.
 enum class MessageKind { BirthdayLetter, ReceivablesLetter, Document };
 inline constexpr MessageKind intakeOrder[] = {MessageKind::BirthdayLetter, MessageKind::ReceivablesLetter,

@@ -2,6 +2,14 @@
 
 #include "common/text/TextRoutines.h"
 
+QString relayName() {
+    return QStringLiteral("Parlomat");
+}
+
+QString relayProgramFile() {
+    return relayName() + u".exe";
+}
+
 QString relayCopyName(const QString& notifierFolder) {
     QString rest = notifierFolder;
     // The root: "/" here, a drive such as "C:\" elsewhere.
@@ -12,5 +20,5 @@ QString relayCopyName(const QString& notifierFolder) {
     qsizetype end = 0;
     while (end < rest.size() && rest[end] != u'/' && rest[end] != u'\\')
         ++end;
-    return trimBlanks(QString(u"Parlomat" + rest.left(end) + u".exe"));
+    return trimBlanks(QString(relayName() + rest.left(end) + u".exe"));
 }

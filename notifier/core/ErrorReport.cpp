@@ -1,19 +1,18 @@
 #include "notifier/core/ErrorReport.h"
 
 #include "notifier/core/CoreLog.h"
+#include "notifier/core/NotifierTitles.h"
 
-#include "common/platform/FileError.h"
+#include "common/platform/UserError.h"
 
 #include <exception>
 
 void runReportingErrors(Prompt& prompt, const std::function<void()>& work) {
     try {
         work();
-    } catch (const FileError& e) {
-        qCWarning(lcCore) << e.text();
-        prompt.message(Prompt::Icon::Error, QStringLiteral("Notificacao"), e.text());
     } catch (const std::exception& e) {
-        qCWarning(lcCore) << e.what();
-        prompt.message(Prompt::Icon::Error, QStringLiteral("Notificacao"), QString::fromLocal8Bit(e.what()));
+        const QString text = UserError::textOf(e);
+        qCWarning(lcCore) << text;
+        prompt.message(Prompt::Icon::Error, NotifierTitles::application(), text);
     }
 }

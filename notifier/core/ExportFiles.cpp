@@ -1,5 +1,7 @@
 #include "notifier/core/ExportFiles.h"
 
+#include "notifier/core/NotifierTitles.h"
+
 #include "common/platform/LineReader.h"
 #include "common/text/AnsiCodec.h"
 #include "common/text/ShortDate.h"
@@ -8,8 +10,6 @@
 #include <cstring>
 
 namespace {
-
-const QString kTitle = QStringLiteral(u"Veltrana Informática");
 
 // The date of a line's first field, as ValidaData finds it, read straight from the file's bytes.
 QDate lineDate(QByteArrayView line, int referenceYear) {
@@ -137,21 +137,23 @@ std::optional<DueTodayPopup> dueTodayPopup(ExportKind kind, int count) {
     const QString click = QStringLiteral("\rClique aqui para visualizar!");
     switch (kind) {
     case ExportKind::Aniversariantes:
-        return DueTodayPopup{
-            kTitle, u"Temos " + n + u" aniversariante(s) hoje!\rClique aqui para desejar os parabéns!",
-            QStringLiteral("frmNiverCliente"), QString()};
+        return DueTodayPopup{NotifierTitles::popup(),
+                             u"Temos " + n +
+                                 u" aniversariante(s) hoje!\rClique aqui para desejar os parabéns!",
+                             FormTarget::NiverCliente, QString()};
     case ExportKind::ContasaReceb:
-        return DueTodayPopup{kTitle, u"Existe(m) " + n + u" conta(s) a receber hoje!" + click,
-                             QStringLiteral("frmContasReceber"), QString()};
+        return DueTodayPopup{NotifierTitles::popup(),
+                             u"Existe(m) " + n + u" conta(s) a receber hoje!" + click,
+                             FormTarget::ContasReceber, QString()};
     case ExportKind::ContasaPagar:
-        return DueTodayPopup{kTitle, u"Existe(m) " + n + u" conta(s) a pagar hoje!" + click,
-                             QStringLiteral("frmContasPagar"), QString()};
+        return DueTodayPopup{NotifierTitles::popup(), u"Existe(m) " + n + u" conta(s) a pagar hoje!" + click,
+                             FormTarget::ContasPagar, QString()};
     case ExportKind::Locacao:
         return DueTodayPopup{
-            kTitle,
+            NotifierTitles::popup(),
             count == 1 ? QStringLiteral(u"Existe 1 locação para hoje!\rClique aqui para visualizar!")
                        : u"Existem, " + n + u" locações para hoje!" + click,
-            QStringLiteral("formLocacoes"), QStringLiteral("locacao")};
+            FormTarget::Locacoes, QStringLiteral("locacao")};
     }
     return std::nullopt;
 }

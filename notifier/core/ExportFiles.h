@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notifier/core/FormTarget.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -21,7 +23,7 @@ int countDueToday(const QString& path, const QDate& today);
 struct DueTodayPopup {
     QString titulo;
     QString mensagem;
-    QString form;
+    FormTarget form;
     QString complemento;
 };
 

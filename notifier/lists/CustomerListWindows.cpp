@@ -7,7 +7,7 @@
 #include "notifier/lists/TfrmContasReceber.h"
 #include "notifier/lists/TfrmNiverCliente.h"
 
-#include "notifier/core/TfrmPrincipal.h"
+#include "notifier/tray/TfrmPrincipal.h"
 
 CustomerListWindows::CustomerListWindows(TfrmPrincipal& principal)
     : m_principal(principal) {}
@@ -24,16 +24,19 @@ ListContext CustomerListWindows::context() {
                        [this] { openSettings(); }};
 }
 
-void CustomerListWindows::open(const QString& form) {
-    if (form == u"frmNiverCliente") {
+void CustomerListWindows::open(FormTarget form) {
+    switch (form) {
+    case FormTarget::NiverCliente:
         if (!m_niverCliente)
             m_niverCliente = std::make_unique<TfrmNiverCliente>(context());
         m_niverCliente->openList();
-    } else if (form == u"frmContasReceber") {
+        break;
+    case FormTarget::ContasReceber:
         if (!m_contasReceber)
             m_contasReceber = std::make_unique<TfrmContasReceber>(context());
         m_contasReceber->openList();
-    } else if (form == u"frmContasPagar") {
+        break;
+    case FormTarget::ContasPagar:
         if (!m_contasPagar) {
             m_contasPagar = std::make_unique<TfrmContasPagar>(m_principal.folder(), m_principal.clock(),
                                                               m_principal.prompt());
@@ -43,8 +46,13 @@ void CustomerListWindows::open(const QString& form) {
         m_contasPagar->show();
         m_contasPagar->raise();
         m_contasPagar->activateWindow();
-    } else if (form == u"formLocacoes") {
+        break;
+    case FormTarget::Locacoes:
         openRentals();
+        break;
+    case FormTarget::Enviados:
+    case FormTarget::NaoEnviados:
+        break;
     }
 }
 

@@ -25,7 +25,7 @@ public:
     explicit CustomerListWindows(TfrmPrincipal& principal);
     ~CustomerListWindows() override;
 
-    void open(const QString& form) override;
+    void open(FormTarget form) override;
     bool blocksChecks() const override;
     void openSettings() override;
 

@@ -1,7 +1,7 @@
 #include "notifier/lists/ListContext.h"
 
-#include <QFile>
+#include "common/text/HandOffFiles.h"
 
 bool ListContext::relayInstalled() const {
-    return QFile::exists(folder + QStringLiteral("libcef.dll"));
+    return HandOff::relayInstalled(folder);
 }

@@ -27,7 +27,7 @@ FileIntake::FileIntake(const QString& programFolder, RelayEngine& engine, FilaPr
     , m_clock(clock) {}
 
 bool FileIntake::relayInstalled() const {
-    return QFile::exists(m_folder + QStringLiteral("libcef.dll"));
+    return HandOff::relayInstalled(m_folder);
 }
 
 std::optional<FileIntake::Found> FileIntake::nextFile() const {

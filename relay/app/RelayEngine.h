@@ -29,11 +29,11 @@ public:
     // Queues a text; returns once queued. Throws (any std::exception) when the number cannot be
     // made a WhatsApp id; other refusals (an empty text) go to the engine's error event, which the
     // relay ignores, and count as accepted.
-    virtual void Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa) = 0;
+    virtual void Send(const QString& phoneNumber, const QString& message, const QString& etapa) = 0;
 
     // Reads the file now and queues it for sending; a missing or empty file is reported through
     // the error event, not thrown. May throw for a number that cannot be made an id.
-    virtual void SendFile(const QString& PNumberPhone, const QString& PFileName, const QString& PMessage) = 0;
+    virtual void SendFile(const QString& phoneNumber, const QString& fileName, const QString& message) = 0;
 
     // Logs the account out, so that the console shows a new QR code.
     virtual void Logtout() = 0;

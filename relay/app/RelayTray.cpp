@@ -1,5 +1,7 @@
 #include "relay/app/RelayTray.h"
 
+#include "common/text/RelayCopyName.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QStyle>
@@ -24,7 +26,7 @@ void RelayTray::show() {
         if (icon.isNull())
             icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
         m_icon = std::make_unique<QSystemTrayIcon>(icon);
-        m_icon->setToolTip(QStringLiteral("Parlomat"));
+        m_icon->setToolTip(relayName());
         m_icon->setContextMenu(&m_menu);
     }
     m_icon->show();

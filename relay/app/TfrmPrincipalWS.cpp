@@ -2,6 +2,7 @@
 
 #include "common/platform/Clock.h"
 #include "common/platform/Prompt.h"
+#include "common/platform/UserError.h"
 #include "common/text/RelayCopyName.h"
 #include "common/text/TextRoutines.h"
 #include "relay/app/RelayEngine.h"
@@ -16,7 +17,7 @@ TfrmPrincipalWS::Processes TfrmPrincipalWS::systemProcesses() {
     return {[](const QString& exeName) { return RetornaExesAtivos(exeName); },
             [] {
                 ProcessTable table;
-                ProcessosVeltranaRodando(table, ProcessFilter::Relay);
+                ProcessosVeltranaRodando(table, ProcessFilter::NotifierOnly);
                 return table;
             }};
 }
@@ -93,7 +94,7 @@ void TfrmPrincipalWS::WhatsLogin() {
             m_engine.FormQrCodeStart();
             try {
                 m_engine.hideConsoleTopPanel();
-                m_engine.setConsoleCaption(QStringLiteral("Parlomat"));
+                m_engine.setConsoleCaption(relayName());
                 m_engine.showConsole();
                 QCoreApplication::processEvents();
             } catch (const std::exception& e) {
@@ -140,7 +141,7 @@ void TfrmPrincipalWS::mensagemTimer() {
     try {
         if (m_engine.consoleExists()) {
             m_engine.hideConsole();
-            m_engine.setConsoleCaption(u"Parlomat / " + m_meuNumero);
+            m_engine.setConsoleCaption(relayName() + u" / " + m_meuNumero);
         }
     } catch (const std::exception& e) {
         qCWarning(lcRelay) << "console not hidden:" << e.what();
@@ -168,7 +169,7 @@ void TfrmPrincipalWS::tmrVerificaArquivosTimer() {
             }
         }
     } catch (const std::exception& e) {
-        reportError(QString::fromLocal8Bit(e.what()));
+        reportError(UserError::textOf(e));
     }
     runNext(sendLoop);
 }
@@ -194,7 +195,7 @@ void TfrmPrincipalWS::filamensagemTimer() {
             // than every eight seconds.
         }
     } catch (const std::exception& e) {
-        reportError(QString::fromLocal8Bit(e.what()));
+        reportError(UserError::textOf(e));
     }
     runNext(sendLoop);
 }
@@ -220,13 +221,13 @@ void TfrmPrincipalWS::FecharWhatsTimer() {
 }
 
 void TfrmPrincipalWS::novoLogin() {
-    if (!m_prompt.ask(QStringLiteral("Parlomat"), QStringLiteral("Confirme LogOut do Parlomat")))
+    if (!m_prompt.ask(relayName(), u"Confirme LogOut do " + relayName()))
         return;
     try {
         m_engine.showConsole();
         m_engine.Logtout();
     } catch (const std::exception& e) {
-        reportError(QString::fromLocal8Bit(e.what()));
+        reportError(UserError::textOf(e));
     }
 }
 
@@ -234,7 +235,7 @@ void TfrmPrincipalWS::mostrarChat() {
     try {
         m_engine.showConsole();
     } catch (const std::exception& e) {
-        reportError(QString::fromLocal8Bit(e.what()));
+        reportError(UserError::textOf(e));
     }
 }
 
@@ -257,5 +258,5 @@ void TfrmPrincipalWS::finishProgram() {
 
 void TfrmPrincipalWS::reportError(const QString& text) {
     qCWarning(lcRelay) << text;
-    m_prompt.message(Prompt::Icon::Error, QStringLiteral("Parlomat"), text);
+    m_prompt.message(Prompt::Icon::Error, relayName(), text);
 }

@@ -1,15 +1,22 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
+#include <memory>
+
+struct EngineMessages;
 
 // The application around the engine, as far as starting and ending sessions needs it. The program
 // uses QtEngineApplication; tests put a fake in its place to see the order of a shutdown.
 class EngineApplication {
 public:
+    // A window shown while a shutdown waits for the console; it goes when this object goes.
+    class WaitWindow {
+    public:
+        virtual ~WaitWindow() = default;
+    };
+
     virtual ~EngineApplication() = default;
 
     virtual bool isTerminating() const = 0;
@@ -22,27 +29,12 @@ public:
     virtual void releaseRuntime() = 0;
     // Runs the termination procedures and, when they agree, quits the event loop.
     virtual void terminate() = 0;
-};
-
-// The running Qt application: the main form is the widget given (may be none), the runtime is
-// released through the callback given.
-class QtEngineApplication final : public EngineApplication {
-public:
-    explicit QtEngineApplication(QWidget* mainForm = nullptr);
-
-    void setMainForm(QWidget* form);
-    // Called by releaseRuntime(); the program frees its browser runtime object there.
-    void setReleaseRuntime(std::function<void()> release);
-
-    bool isTerminating() const override;
-    QString title() const override;
-    void hideMainForm() override;
-    void requestTerminate() override;
-    void releaseRuntime() override;
-    void terminate() override;
-
-private:
-    QPointer<QWidget> m_mainForm;
-    std::function<void()> m_releaseRuntime;
-    bool m_terminating = false;
+    // Shows the shutdown wait window; the user may close it only while `mayClose` says so. None
+    // where the application shows no windows.
+    virtual std::unique_ptr<WaitWindow> showShutdownWait(const EngineMessages& messages,
+                                                         std::function<bool()> mayClose) {
+        Q_UNUSED(messages);
+        Q_UNUSED(mayClose);
+        return nullptr;
+    }
 };

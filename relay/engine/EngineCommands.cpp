@@ -11,6 +11,7 @@
 
 #include "common/platform/FileError.h"
 #include "common/platform/Timer.h"
+#include "common/platform/UserError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -90,7 +91,7 @@ void TWhatsEngine::refuse(const QString& PError, const QString& PInfoAdc) {
 bool TWhatsEngine::adjusted(const QString& raw, QString& out, const QString& prefix) {
     try {
         out = FAdjustNumber->FormatIn(raw);
-    } catch (const FileError&) {
+    } catch (const UserError&) {
         // Too short to be a number at all: refused like any other bad number, never thrown.
         refuse(prefix + m_messages.NumeroInvalido, raw);
         return false;
@@ -182,7 +183,7 @@ void TWhatsEngine::runDirect(const ConsoleWork& work) {
         refuse(ConsoleNotConnected::text(), {});
     } catch (const CommandArgumentError& e) {
         refuse(e.text(), {});
-    } catch (const FileError& e) {
+    } catch (const UserError& e) {
         refuse(e.text(), {});
     } catch (const std::exception& e) {
         refuse(QString::fromUtf8(e.what()), {});

@@ -26,7 +26,7 @@ EngineMessages buildPortugues() {
                          u"favor, atualize suas biblioteca em "_qs;
     m.VersaoRuntime = u"Sua versão do CEF4 não é compatível, por favor, atualize suas biblioteca em "
                       u"%1\nVersão requerida: %2\nVersão identificada: %3"_qs;
-    const QString status[12] = {
+    const QString status[kStatusCount] = {
         u"Conectado com sucesso ao Servidor de serviço"_qs,
         u"Inicializando Servidor de serviço"_qs,
         u"Destruindo e fechando WhatsEngine"_qs,
@@ -40,7 +40,7 @@ EngineMessages buildPortugues() {
         u"Aguardando leitura QR Code"_qs,
         u"Erro ao conectar (TimeOut)"_qs,
     };
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < kStatusCount; ++i)
         m.StatusTexts[i] = status[i];
     return m;
 }

@@ -21,10 +21,10 @@ struct EngineMessages {
     QString AguardeFinalizandoServico;
     QString FinalizandoThreads;
     QString GlobalCefIndefinido;
-    QString DllsAusentes;     // complete text
-    QString VersaoComponente; // followed by the component's site address
-    QString VersaoRuntime;    // %1: site address, %2: required, %3: identified version
-    QString StatusTexts[12];  // by TStatusType value
+    QString DllsAusentes;              // complete text
+    QString VersaoComponente;          // followed by the component's site address
+    QString VersaoRuntime;             // %1: site address, %2: required, %3: identified version
+    QString StatusTexts[kStatusCount]; // by TStatusType value
 
     static EngineMessages forLanguage(TLanguageInject language);
     static const EngineMessages& portugues();

@@ -3,6 +3,7 @@
 #include "relay/engine/TypeHeader.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 
@@ -23,6 +24,11 @@ enum class TStatusType {
     Server_ConnectingReaderCode = 10,
     Server_TimeOut = 11, // never entered; kept for StatusToStr
 };
+// The number of session states, one status text each.
+inline constexpr int kStatusCount = int(TStatusType::Server_TimeOut) + 1;
+
+// The engine's own version: scripts name the least engine version they work with.
+inline constexpr QStringView kWhatsEngineVersion = u"5.4.4.1";
 
 // Where the login QR code is shown.
 enum class TFormQrCodeType {

@@ -5,8 +5,8 @@
 
 #include "common/platform/Addresses.h"
 #include "common/platform/Clock.h"
-#include "common/platform/FileError.h"
 #include "common/platform/IniFile.h"
+#include "common/platform/UserError.h"
 #include "common/text/ShortDate.h"
 #include "common/text/TextRoutines.h"
 
@@ -14,8 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QWebEngineProfile>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <algorithm>
 
@@ -220,7 +218,7 @@ void TCEFConfig::setPath(PathKind kind, const QString& value) {
     if (wanted.compare(stored, Qt::CaseInsensitive) == 0)
         return;
     if (m_initialized)
-        throw FileError(u"Não é possível realizar essa operação após a inicialização do componente"_qs);
+        throw UserError(u"Não é possível realizar essa operação após a inicialização do componente"_qs);
     if (wanted.isEmpty()) {
         stored.clear();
         return;
@@ -229,7 +227,7 @@ void TCEFConfig::setPath(PathKind kind, const QString& value) {
     if (kind == PathKind::Cache)
         QDir().mkpath(folder);
     if (!QFileInfo(folder).isDir())
-        throw FileError(u"O caminho %1 é inválido"_qs.arg(folder));
+        throw UserError(u"O caminho %1 é inválido"_qs.arg(folder));
     stored = wanted;
 }
 
@@ -295,15 +293,6 @@ QStringList TCEFConfig::chromiumSwitches() const {
     return switches;
 }
 
-std::unique_ptr<QWebEngineProfile> TCEFConfig::createProfile() const {
-    if (!m_initialized || !QCoreApplication::instance())
-        return nullptr;
-    auto profile = std::make_unique<QWebEngineProfile>(profileName());
-    profile->setCachePath(m_runtime.cache);
-    profile->setPersistentStoragePath(m_runtime.userDataPath);
-    return profile;
-}
-
 QDateTime TCEFConfig::readStamp(const QString& text) const {
     const QDateTime unreadable(QDate(1500, 1, 1), QTime(0, 0));
     const QString t = trimBlanks(text);
@@ -355,8 +344,8 @@ void TCEFConfig::recordInIni() {
 
     UpdateIniFile(sectionComp(), u"WhatsEngine Versão"_qs, WhatsEngineVersion());
     UpdateIniFile(sectionComp(), u"Caminho JS"_qs, Addresses(m_programFolder).scriptWapi());
-    UpdateIniFile(sectionComp(), u"CEF4 Versão"_qs, QString::fromLatin1(qWebEngineVersion()));
-    UpdateIniFile(sectionComp(), u"CHROME Versão"_qs, QString::fromLatin1(qWebEngineChromiumVersion()));
+    UpdateIniFile(sectionComp(), u"CEF4 Versão"_qs, m_versions.runtime);
+    UpdateIniFile(sectionComp(), u"CHROME Versão"_qs, m_versions.chromium);
     UpdateIniFile(sectionComp(), u"Dlls"_qs, u"libQt6WebEngineCore.so.6 / QtWebEngineProcess"_qs);
 }
 

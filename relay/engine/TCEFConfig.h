@@ -1,6 +1,7 @@
 #pragma once
 
 #include "relay/engine/ConsoleLogWriter.h"
+#include "relay/engine/EngineTypes.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -11,7 +12,6 @@
 
 class Clock;
 class QObject;
-class QWebEngineProfile;
 
 // The browser runtime of the relay and the engine's settings file "ConfWhatsEngine.ini" beside the
 // program. One object per program, made before the application object: StartMainProcess() reads
@@ -21,7 +21,7 @@ class QWebEngineProfile;
 // engine-wide error flag and the console log.
 //
 // Errors that stop the start (a configured folder that does not exist, a folder change after the
-// start) are raised as FileError with the user's text.
+// start) are raised as UserError with the user's text.
 class TCEFConfig {
 public:
     // The folders and switches handed to the runtime. Empty folders leave the choice to Qt
@@ -48,7 +48,7 @@ public:
 
     // Reads and records the settings and prepares the runtime. True once the runtime is ready;
     // false when it cannot start (its helper program or resources are missing, its folders cannot
-    // be made). Raises FileError for a configured folder that does not exist.
+    // be made). Raises UserError for a configured folder that does not exist.
     bool StartMainProcess();
     // Whether StartMainProcess() has made the runtime ready.
     bool Initialized() const { return m_initialized; }
@@ -123,13 +123,17 @@ public:
     // The Chromium switches that carry the runtime settings.
     QStringList chromiumSwitches() const;
 
-    // The one browser profile, with the cache and storage folders of the runtime settings. Needs
-    // the application object; null while the runtime is not ready, so that the runtime is never
-    // started without the switches and the sandbox rule in place.
-    std::unique_ptr<QWebEngineProfile> createProfile() const;
     static QString profileName() { return QStringLiteral("WhatsEngine"); }
 
-    static QString WhatsEngineVersion() { return QStringLiteral("5.4.4.1"); }
+    // The versions of the browser runtime that the settings file records; the browser side knows
+    // them (BrowserRuntime.h). Set before StartMainProcess().
+    struct RuntimeVersions {
+        QString runtime;
+        QString chromium;
+    };
+    void setRuntimeVersions(const RuntimeVersions& versions) { m_versions = versions; }
+
+    static QString WhatsEngineVersion() { return kWhatsEngineVersion.toString(); }
     static QString iniFileName() { return QStringLiteral("ConfWhatsEngine.ini"); }
     // The stamp's text when none was ever written.
     static QString stampDefault() { return QStringLiteral("01/01/1500 05:00:00"); }
@@ -173,6 +177,7 @@ private:
     bool m_logSeverity = false;
 
     RuntimeSettings m_runtime;
+    RuntimeVersions m_versions;
 
     QPointer<QObject> m_chromium;
     QPointer<QObject> m_chromiumForm;

@@ -7,23 +7,14 @@
 #include "relay/engine/TCEFConfig.h"
 
 #include "common/platform/Clock.h"
-#include "common/platform/FileError.h"
 #include "common/platform/Prompt.h"
 #include "common/platform/Timer.h"
+#include "common/platform/UserError.h"
 
-#include <QCloseEvent>
-#include <QDialog>
-#include <QFrame>
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
-#include <QProgressBar>
 #include <QRandomGenerator>
-#include <QScreen>
-#include <QVBoxLayout>
 
 // The script holder reads its freshness stamp and the engine-wide error flag from the runtime.
 class TWhatsEngine::ScriptRuntime final : public TWhatsEngineJSRuntime {
@@ -40,62 +31,6 @@ private:
     TCEFConfig& m_runtime;
 };
 
-namespace {
-
-// Shown while a shutdown waits for the console; it may be closed only once the engine has ended.
-class ShutdownWaitWindow final : public QDialog {
-public:
-    ShutdownWaitWindow(const EngineMessages& messages, std::function<bool()> mayClose)
-        : m_mayClose(std::move(mayClose)) {
-        setWindowTitle(messages.AguardeFinalizandoServico);
-        setWindowFlags(Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowStaysOnTopHint);
-        setFixedSize(298, 124);
-
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* panel = new QFrame(this);
-        panel->setFixedWidth(81);
-        panel->setFrameShape(QFrame::NoFrame);
-        auto* panelLayout = new QVBoxLayout(panel);
-        auto* activity = new QProgressBar(panel);
-        activity->setRange(0, 0); // busy: animates without a value
-        activity->setTextVisible(false);
-        activity->setOrientation(Qt::Vertical);
-        activity->setFixedSize(24, 64);
-        panelLayout->addWidget(activity, 0, Qt::AlignCenter);
-        layout->addWidget(panel);
-
-        auto* label = new QLabel(messages.FinalizandoThreads, this);
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
-        label->setMargin(8);
-        QFont font = label->font();
-        font.setPointSize(10);
-        label->setFont(font);
-        layout->addWidget(label, 1);
-
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            move(screen->geometry().center() - rect().center());
-    }
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        if (m_mayClose())
-            event->accept();
-        else
-            event->ignore();
-    }
-    void reject() override {
-        if (m_mayClose())
-            QDialog::reject();
-    }
-
-private:
-    std::function<bool()> m_mayClose;
-};
-
-} // namespace
-
 TWhatsEngine::TWhatsEngine(TCEFConfig& runtime, Clock& clock, Prompt& prompt, EngineApplication& application,
                            ConsoleFactory consoleFactory, QObject* parent)
     : QObject(parent)
@@ -107,7 +42,7 @@ TWhatsEngine::TWhatsEngine(TCEFConfig& runtime, Clock& clock, Prompt& prompt, En
     , m_random([](int bound) { return int(QRandomGenerator::global()->bounded(bound)); })
     , m_messages(EngineMessages::forLanguage(TLanguageInject::TL_Portugues_BR)) {
     if (runtime.IniFIle().isEmpty())
-        throw FileError(m_messages.GlobalCefIndefinido);
+        throw UserError(m_messages.GlobalCefIndefinido);
 
     m_scriptRuntime = std::make_unique<ScriptRuntime>(runtime);
     FInjectConfig =
@@ -152,14 +87,14 @@ void TWhatsEngine::setLanguageInject(TLanguageInject language) {
 
 QString TWhatsEngine::StatusToStr(TStatusType status) {
     const int index = int(status);
-    if (index < 0 || index >= 12)
+    if (index < 0 || index >= kStatusCount)
         return {};
     return EngineMessages::portugues().StatusTexts[index];
 }
 
 QString TWhatsEngine::StatusToStr() const {
     const int index = int(Fstatus);
-    if (index < 0 || index >= 12)
+    if (index < 0 || index >= kStatusCount)
         return {};
     return m_messages.StatusTexts[index];
 }
@@ -194,7 +129,7 @@ void TWhatsEngine::setOnLowBattery(std::function<void(QObject* sender)> handler)
 bool TWhatsEngine::Auth(bool PRaise) {
     const bool ok = TestConnect();
     if (!ok && PRaise)
-        throw FileError(m_messages.NaoConectado);
+        throw UserError(m_messages.NaoConectado);
     return ok;
 }
 
@@ -226,7 +161,7 @@ bool TWhatsEngine::CreateConsole() {
                 [this](const QString& error, const QString& info) { ErrorInternal(error, info); });
             m_console->Connect();
         }
-    } catch (const FileError& e) {
+    } catch (const UserError& e) {
         qCWarning(lcEngine) << "console not created:" << e.text();
         return false;
     } catch (const std::exception& e) {
@@ -296,14 +231,14 @@ void TWhatsEngine::setFormQrCodeShowing(bool) {
         }
     }
     if (FFormQrCodeType != TFormQrCodeType::Ft_None)
-        throw FileError(m_messages.ErroDesconhecido);
+        throw UserError(m_messages.ErroDesconhecido);
 }
 
 void TWhatsEngine::setFormQrCodeType(TFormQrCodeType value) {
     if (value == FFormQrCodeType)
         return;
     if (Fstatus == TStatusType::Inject_Initialized)
-        throw FileError(m_messages.OperacaoAposInicializacao);
+        throw UserError(m_messages.OperacaoAposInicializacao);
     ClearQrCode();
     if (m_console)
         m_console->StopWebBrowser();
@@ -350,7 +285,7 @@ void TWhatsEngine::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QStri
     case T::Th_GetUnreadMessages: {
         const auto* chats = dynamic_cast<const TChatList*>(PReturnClass);
         if (!chats)
-            throw FileError(m_messages.ErroDesconhecido + u" in Int_OnNotificationCenter"_qs);
+            throw UserError(m_messages.ErroDesconhecido + u" in Int_OnNotificationCenter"_qs);
         if (PTypeHeader == T::Th_GetAllChats) {
             if (OnGetChatList)
                 OnGetChatList(*chats);
@@ -501,10 +436,10 @@ void TWhatsEngine::deliveryReport(const QString& PValue) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(PValue.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw FileError(m_messages.ErroDesconhecido);
+        throw UserError(m_messages.ErroDesconhecido);
     const QJsonValue result = document.object().value(u"result"_qs);
     if (!result.isObject())
-        throw FileError(m_messages.ErroDesconhecido);
+        throw UserError(m_messages.ErroDesconhecido);
     const QJsonObject report = result.toObject();
     // The contact comes as "true_<number>@c.us...": six characters of prefix (quote included).
     const QString contact = jsonText(report.value(u"contact"_qs));
@@ -532,7 +467,7 @@ void TWhatsEngine::batteryRule(const QString& PValue) {
 
 void TWhatsEngine::Disconnect() {
     if (Fstatus == TStatusType::Inject_Destroying || Fstatus == TStatusType::Server_Disconnecting)
-        throw FileError(m_messages.AguardeFinalizando);
+        throw UserError(m_messages.AguardeFinalizando);
     if (FDestruido)
         return;
     FDestruido = true;
@@ -575,11 +510,11 @@ void TWhatsEngine::forgetConsole() {
 }
 
 void TWhatsEngine::showWaitWindowAndDisconnect() {
-    ShutdownWaitWindow window(m_messages, [this] { return Fstatus == TStatusType::Inject_Destroy; });
-    window.show();
+    auto window =
+        m_application.showShutdownWait(m_messages, [this] { return Fstatus == TStatusType::Inject_Destroy; });
     m_application.hideMainForm();
     Disconnect();
-    window.close();
+    window.reset();
 }
 
 bool TWhatsEngine::ShutDown(bool PWarning) {

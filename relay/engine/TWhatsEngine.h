@@ -45,14 +45,14 @@ public:
     // A random number from 0 up to below `bound` (bound > 0).
     using RandomSource = std::function<int(int bound)>;
 
-    // Raises FileError when the browser runtime has not been started (it has no settings file).
+    // Raises UserError when the browser runtime has not been started (it has no settings file).
     // Loads the script once, before any handler is set.
     TWhatsEngine(TCEFConfig& runtime, Clock& clock, Prompt& prompt, EngineApplication& application,
                  ConsoleFactory consoleFactory, QObject* parent = nullptr);
     ~TWhatsEngine() override;
 
     // ---- Properties
-    static QString Version() { return QStringLiteral("5.4.4.1"); }
+    static QString Version() { return kWhatsEngineVersion.toString(); }
     TWhatsEngineJS& InjectJS() { return *FInjectJS; }
     TWhatsEngineConfig& Config() { return *FInjectConfig; }
     const TWhatsEngineConfig& Config() const { return *FInjectConfig; }
@@ -80,24 +80,24 @@ public:
 
     // ---- Session control
     TFormQrCodeType FormQrCodeType() const { return FFormQrCodeType; }
-    // Raises FileError after the session has been initialised.
+    // Raises UserError after the session has been initialised.
     void setFormQrCodeType(TFormQrCodeType value);
     void FormQrCodeStart(bool PViewForm);
     void FormQrCodeStop();
     void FormQrCodeReloader();
     bool FormQrCodeShowing() const;
-    // Shows the window that presents the code; raises FileError "Erro Desconhecido" when there is
+    // Shows the window that presents the code; raises UserError "Erro Desconhecido" when there is
     // none to show (not in Ft_None mode).
     void setFormQrCodeShowing(bool value);
     // Ends the session and the console; returns once the console has gone (events keep running
-    // meanwhile). Raises FileError while a previous disconnect is still ending.
+    // meanwhile). Raises UserError while a previous disconnect is still ending.
     void Disconnect();
     // Ends the session and the application. With PWarning the user is asked first; false when the
     // user declined.
     bool ShutDown(bool PWarning);
     void Logtout();
     bool TestConnect() const { return Fstatus == TStatusType::Inject_Initialized; }
-    // Raises FileError "Não Conectado..." when not authenticated and PRaise is set.
+    // Raises UserError "Não Conectado..." when not authenticated and PRaise is set.
     bool Auth(bool PRaise);
     QString StatusToStr() const;
     static QString StatusToStr(TStatusType status);

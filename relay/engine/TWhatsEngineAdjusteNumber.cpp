@@ -1,7 +1,7 @@
 #include "relay/engine/TWhatsEngineAdjusteNumber.h"
 
 #include "common/platform/Clock.h"
-#include "common/platform/FileError.h"
+#include "common/platform/UserError.h"
 
 #include <algorithm>
 
@@ -73,7 +73,7 @@ QString TWhatsEngineAdjusteNumber::FormatIn(const QString& PNum) {
         }
     }
     if (result.isEmpty() || !fitsInScriptString(result))
-        throw FileError(u"Número inválido"_qs);
+        throw UserError(u"Número inválido"_qs);
     recordLast(result);
     return result;
 }

@@ -21,7 +21,7 @@ public:
 
     // The id for `PNum`. A number with area code and subscriber number (one digit more allowed)
     // gets the country code in front and "@c.us" behind; a longer text (an id, a group id) passes
-    // unchanged. Raises FileError "Número inválido" for a number that is too short and for a text
+    // unchanged. Raises UserError "Número inválido" for a number that is too short and for a text
     // that could not stand inside a script's string (quotes, backslashes, line breaks).
     QString FormatIn(const QString& PNum);
 

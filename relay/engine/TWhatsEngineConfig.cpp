@@ -3,7 +3,7 @@
 #include "relay/engine/EngineLog.h"
 #include "relay/engine/TCEFConfig.h"
 
-#include "common/platform/FileError.h"
+#include "common/platform/UserError.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +41,7 @@ void TWhatsEngineConfig::Assign(const TWhatsEngineConfig& other) {
 
 void TWhatsEngineConfig::setLowBatteryIs(int percent) {
     if (percent < 5 || percent > 90)
-        throw FileError(u"O valor deve estar entre 5 e 90"_qs);
+        throw UserError(u"O valor deve estar entre 5 e 90"_qs);
     m_lowBatteryIs = percent;
 }
 
@@ -78,7 +78,7 @@ void TWhatsEngineConfig::setReceiveAttachmentPath(const QString& folder) {
             base += u'/';
         attachments = base + attachmentsFolderName() + u'/';
         if (!QDir().mkpath(attachments))
-            throw FileError(u"Erro ao criar diretório em "_qs + attachments);
+            throw UserError(u"Erro ao criar diretório em "_qs + attachments);
     }
     m_receiveAttachmentPath = attachments;
     m_receiveAttachmentGiven = folder;

@@ -18,7 +18,7 @@ class TWhatsEngineConfig {
 public:
     // Sets the values the engine runs with, switches the automatic receipt of attachments on
     // (which makes the attachments folder in the program's folder) and deletes the stored script
-    // "wapi.js", so that a fresh one is fetched. Raises FileError when the attachments folder
+    // "wapi.js", so that a fresh one is fetched. Raises UserError when the attachments folder
     // cannot be made.
     explicit TWhatsEngineConfig(TCEFConfig& runtime, TConfigNotification onNotificationCenter = {});
     TWhatsEngineConfig(const TWhatsEngineConfig&) = delete;
@@ -35,7 +35,7 @@ public:
     void setAutoDelete(bool value) { m_autoDelete = value; }
 
     // Battery percentage at or below which the low-battery event fires; 5 to 90, otherwise
-    // FileError "O valor deve estar entre 5 e 90" and the old value stays.
+    // UserError "O valor deve estar entre 5 e 90" and the old value stays.
     int LowBatteryIs() const { return m_lowBatteryIs; }
     void setLowBatteryIs(int percent);
 
@@ -57,7 +57,7 @@ public:
     void setReceiveAttachmentAuto(bool value);
 
     // The attachments folder: the given folder followed by attachmentsFolderName(), with a
-    // trailing "/". Setting a folder creates it (FileError "Erro ao criar diretório em <folder>"
+    // trailing "/". Setting a folder creates it (UserError "Erro ao criar diretório em <folder>"
     // when that fails, keeping the old one) and records the given value as "Auto Receiver attached
     // Path". A relative name counts from the program's folder; empty clears it.
     QString ReceiveAttachmentPath() const { return m_receiveAttachmentPath; }

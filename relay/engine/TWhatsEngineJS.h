@@ -1,5 +1,7 @@
 #pragma once
 
+#include "relay/engine/EngineTypes.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -42,7 +44,7 @@ public:
     // A script is a few hundred kilobytes; this bounds what a download or the stored file may take.
     static constexpr qint64 kMaxScriptBytes = 16LL * 1024 * 1024;
 
-    static QString EngineVersion() { return QStringLiteral("5.4.4.1"); }
+    static QString EngineVersion() { return kWhatsEngineVersion.toString(); }
     // The browser-runtime version that scripts' minimum runtime versions are measured against.
     static QString RuntimeLibraryVersion() { return QStringLiteral("78.3.0"); }
     static QString StagingFileName() { return QStringLiteral("GetWhatsEngine.tmp"); }

@@ -4,12 +4,11 @@
 #include "TempInstall.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
-#include <QThread>
+#include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
 
@@ -38,13 +37,7 @@ QString uniqueName(QStringView stem) {
 
 // Polls a change that another process makes.
 template <typename Done> bool waitUntil(Done done) {
-    const QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
+    return QTest::qWaitFor(done, 5000);
 }
 
 QList<ProcessRow> rowsOf(const ProcessTable& table, qint64 pid) {
@@ -107,14 +100,14 @@ TEST(ProcessFilter, NamesTheProgramThatPassesLastInTableOrder) {
     };
     const Case cases[] = {
         {u"/q/Notificacao.exe"_qs, ProcessFilter::Notifier, u"Notificacao.exe"_qs},
-        {u"/q/Notificacao.exe"_qs, ProcessFilter::Relay, u"Notificacao.exe"_qs},
-        {u"Notificacao.exe"_qs, ProcessFilter::Relay, u"Notificacao.exe"_qs},
-        {u"/q/Kestrun.exe"_qs, ProcessFilter::Relay, {}},
-        {u"/q/Parlomat.exe"_qs, ProcessFilter::Relay, {}},
+        {u"/q/Notificacao.exe"_qs, ProcessFilter::NotifierOnly, u"Notificacao.exe"_qs},
+        {u"Notificacao.exe"_qs, ProcessFilter::NotifierOnly, u"Notificacao.exe"_qs},
+        {u"/q/Kestrun.exe"_qs, ProcessFilter::NotifierOnly, {}},
+        {u"/q/Parlomat.exe"_qs, ProcessFilter::NotifierOnly, {}},
         {u"/q/Parlomat.exe"_qs, ProcessFilter::Notifier, u"Parlomat.exe"_qs},
         // The order of the names decides, not where they stand in the path.
         {u"/Kestrun.exe/Notificacao.exe"_qs, ProcessFilter::Notifier, u"Kestrun.exe"_qs},
-        {u"/Kestrun.exe/Notificacao.exe"_qs, ProcessFilter::Relay, u"Notificacao.exe"_qs},
+        {u"/Kestrun.exe/Notificacao.exe"_qs, ProcessFilter::NotifierOnly, u"Notificacao.exe"_qs},
         {u"/q/notificacao.exe"_qs, ProcessFilter::Notifier, {}},
         {u"/q/ParlomatQORVA.exe"_qs, ProcessFilter::Notifier, {}},
     };
@@ -153,7 +146,7 @@ TEST_F(ProcessTableTest, RecordsTheSystemsProgramsWithTheirOwners) {
     EXPECT_TRUE(rowsOf(table, relayCopy).isEmpty());
 
     ProcessTable relayTable;
-    ProcessosVeltranaRodando(relayTable, ProcessFilter::Relay);
+    ProcessosVeltranaRodando(relayTable, ProcessFilter::NotifierOnly);
     EXPECT_EQ(rowsOf(relayTable, recorded[0].pid).size(), 1);
     for (const ProcessRow& row : relayTable)
         EXPECT_EQ(row.exe, u"Notificacao.exe") << qPrintable(row.caminho);
@@ -165,7 +158,7 @@ TEST_F(ProcessTableTest, AProgramDeletedWhileRunningKeepsItsPath) {
     ASSERT_TRUE(QFile::remove(caminho));
 
     ProcessTable table;
-    ProcessosVeltranaRodando(table, ProcessFilter::Relay);
+    ProcessosVeltranaRodando(table, ProcessFilter::NotifierOnly);
     const QList<ProcessRow> rows = rowsOf(table, pid);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().caminho, caminho);

@@ -81,17 +81,17 @@ TEST(DueTodayPopup, TextsTargetsAndPictures) {
     EXPECT_EQ(niver->titulo, QStringLiteral(u"Veltrana Informática"));
     EXPECT_EQ(niver->mensagem,
               QStringLiteral(u"Temos 3 aniversariante(s) hoje!\rClique aqui para desejar os parabéns!"));
-    EXPECT_EQ(niver->form, u"frmNiverCliente");
+    EXPECT_EQ(niver->form, FormTarget::NiverCliente);
     EXPECT_EQ(niver->complemento, u"");
     EXPECT_EQ(dueTodayPopup(ExportKind::ContasaReceb, 1)->mensagem,
               u"Existe(m) 0 conta(s) a receber hoje!\rClique aqui para visualizar!");
-    EXPECT_EQ(dueTodayPopup(ExportKind::ContasaPagar, 3)->form, u"frmContasPagar");
+    EXPECT_EQ(dueTodayPopup(ExportKind::ContasaPagar, 3)->form, FormTarget::ContasPagar);
     EXPECT_EQ(dueTodayPopup(ExportKind::Locacao, 1)->mensagem,
               QStringLiteral(u"Existe 1 locação para hoje!\rClique aqui para visualizar!"));
     const auto rentals = dueTodayPopup(ExportKind::Locacao, 3);
     EXPECT_EQ(rentals->mensagem,
               QStringLiteral(u"Existem, 2 locações para hoje!\rClique aqui para visualizar!"));
-    EXPECT_EQ(rentals->form, u"formLocacoes");
+    EXPECT_EQ(rentals->form, FormTarget::Locacoes);
     EXPECT_EQ(rentals->complemento, u"locacao");
 }
 

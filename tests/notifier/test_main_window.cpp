@@ -4,20 +4,20 @@
 
 #include "common/platform/CopyDataChannel.h"
 #include "common/process/ProcessTable.h"
+#include "common/text/RelayCopyName.h"
 #include "notifier/core/CopyDataMessage.h"
 #include "notifier/core/DefaultLetters.h"
 #include "notifier/core/ListWindows.h"
-#include "notifier/core/PopupWindow.h"
-#include "common/text/RelayCopyName.h"
 #include "notifier/core/SingleInstance.h"
-#include "notifier/core/TfrmPrincipal.h"
+#include "notifier/tray/PopupWindow.h"
+#include "notifier/tray/TfrmPrincipal.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ namespace {
 
 class FakeWindows final : public ListWindows {
 public:
-    void open(const QString& form) override { opened << form; }
+    void open(FormTarget form) override { opened << formName(form); }
     bool blocksChecks() const override { return blocking; }
     void openSettings() override { opened << u"settings"_qs; }
     QStringList opened;
@@ -229,7 +229,7 @@ TEST_F(MainWindowTest, TheBirthdayFileIsFirstReadAtTheSecondTick) {
     EXPECT_EQ(principal->currentPopup(), nullptr);
     EXPECT_EQ(principal->tag(), 1);
     clock.advance(200000);
-    EXPECT_EQ(principal->currentPopup()->form(), u"frmNiverCliente");
+    EXPECT_EQ(principal->currentPopup()->form(), FormTarget::NiverCliente);
 }
 
 TEST_F(MainWindowTest, AVisibleListWindowPausesTheChecks) {
@@ -253,14 +253,14 @@ TEST_F(MainWindowTest, AnUnreadableExportFileIsReportedAndTheRotationGoesOn) {
     EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Error);
     EXPECT_TRUE(principal->timerNotificacao().isActive());
     clock.advance(200000);
-    EXPECT_EQ(principal->currentPopup()->form(), u"frmContasPagar");
+    EXPECT_EQ(principal->currentPopup()->form(), FormTarget::ContasPagar);
 }
 
 TEST_F(MainWindowTest, PopupClicksAndMenuEntriesOpenTheirWindows) {
     auto principal = start();
-    principal->MostraPopUp(u"t"_qs, u"m"_qs, u"frmContasReceber"_qs, true, QString());
+    principal->MostraPopUp(u"t"_qs, u"m"_qs, FormTarget::ContasReceber, true, QString());
     QSignalSpy quit(principal.get(), &TfrmPrincipal::quitRequested);
-    emit principal->currentPopup()->activated(u"frmContasReceber"_qs);
+    emit principal->currentPopup()->activated(FormTarget::ContasReceber);
     for (const char* caption : {"Aniversariantes", "Contas a Pagar", "Contas a Receber"})
         principal->tray().action(QString::fromUtf8(caption))->trigger();
     principal->tray().action(QStringLiteral(u"Locações"))->trigger();
@@ -278,7 +278,7 @@ TEST_F(MainWindowTest, CopyDataAnnouncesSentDocuments) {
     EXPECT_EQ(popupText(*principal),
               u"Documento enviado pelo WhatsAPPnota123.pdf\rClique aqui para visualizar!");
     EXPECT_EQ(principal->currentPopup()->complemento(), u"verde");
-    EXPECT_EQ(principal->currentPopup()->form(), u"Enviados");
+    EXPECT_EQ(principal->currentPopup()->form(), FormTarget::Enviados);
     principal->currentPopup()->close();
     QCoreApplication::processEvents();
 
@@ -324,7 +324,7 @@ TEST_F(MainWindowTest, TheWatcherAnnouncesResultsForThisWorkstationOnceEach) {
 
     clock.advance(1300);
     EXPECT_EQ(popupText(*principal), u"Falha no envio pelo WhatsAPP\rClique aqui para visualizar!");
-    EXPECT_EQ(principal->currentPopup()->form(), u"NaoEnviados");
+    EXPECT_EQ(principal->currentPopup()->form(), FormTarget::NaoEnviados);
     EXPECT_TRUE(QFile::exists(install.path(u"EnvioWhats/NaoEnviados/falha1"_qs + mine + u"NTF")));
 
     // The same name again: the older mark becomes NTF2.
@@ -355,8 +355,7 @@ TEST_F(MainWindowTest, TheWatcherRestartsAKilledRelayAndAnnouncesNothingUntilItR
     principal->timerArquivos().start();
     clock.advance(300);
     // Started detached: give it a moment to appear.
-    for (int i = 0; i < 200 && RetornaExesAtivos(principal->vnomewhats) == 0; ++i)
-        QThread::msleep(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RetornaExesAtivos(principal->vnomewhats) != 0; }, 2000));
     EXPECT_EQ(RetornaExesAtivos(principal->vnomewhats), 1);
     clock.advance(300);
     EXPECT_NE(principal->currentPopup(), nullptr);
@@ -377,9 +376,7 @@ TEST_F(MainWindowTest, TheNotifierEndsWithTheErpOfItsOwnFolder) {
         StandIn relay(install.folder(), principal->vnomewhats);
         clock.advance(30000);
         EXPECT_EQ(quit.count(), 1);
-        for (int i = 0; i < 200 && RetornaExesAtivos(principal->vnomewhats) != 0; ++i)
-            QThread::msleep(10);
-        EXPECT_EQ(RetornaExesAtivos(principal->vnomewhats), 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return RetornaExesAtivos(principal->vnomewhats) == 0; }, 2000));
     }
     EXPECT_TRUE(principal->fechaNotificacao().isActive());
 }

@@ -1,7 +1,7 @@
 #include "ManualClock.h"
-#include "notifier/core/ExecExplorer.h"
-#include "notifier/core/NotificationSound.h"
-#include "notifier/core/PopupWindow.h"
+#include "notifier/tray/ExecExplorer.h"
+#include "notifier/tray/NotificationSound.h"
+#include "notifier/tray/PopupWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -41,7 +41,7 @@ protected:
     static void SetUpTestSuite() { qorvaInitResources(); }
 
     // Shown the way the main window shows it; the QPointer tells when it is gone.
-    QPointer<PopupWindow> open(const QString& form = u"frmNiverCliente"_qs, bool notificacao = true,
+    QPointer<PopupWindow> open(FormTarget form = FormTarget::NiverCliente, bool notificacao = true,
                                const QString& complemento = QString()) {
         auto* popup = new PopupWindow(clock, u"Veltrana Informática"_qs,
                                       u"Temos 3 aniversariante(s) hoje!"_qs, form, notificacao, complemento);
@@ -116,9 +116,10 @@ TEST_F(PopupWindowTest, PointerOnTheTextHoldsItOpenThenAFullTwelveSecondsAfterLe
 TEST_F(PopupWindowTest, ClickOnTheTextClosesAndAsksForTheTargetOnlyWhenActionable) {
     for (const bool notificacao : {true, false}) {
         SCOPED_TRACE(notificacao);
-        QPointer<PopupWindow> popup = open(u"Enviados"_qs, notificacao, u"verde"_qs);
+        QPointer<PopupWindow> popup = open(FormTarget::Enviados, notificacao, u"verde"_qs);
         QStringList asked;
-        QObject::connect(popup, &PopupWindow::activated, [&asked](const QString& form) { asked << form; });
+        QObject::connect(popup, &PopupWindow::activated,
+                         [&asked](FormTarget form) { asked << formName(form); });
 
         click(popup->messageLabel());
 
@@ -144,12 +145,12 @@ TEST_F(PopupWindowTest, ClosePictureClosesWithoutActing) {
 }
 
 TEST_F(PopupWindowTest, KeepsItsValuesAndShowsACarriageReturnAsALineBreak) {
-    PopupWindow popup(clock, u"Título"_qs, u"Documento enviado\rpara 5511999998888"_qs, u"Enviados"_qs, true,
-                      u"verde"_qs);
+    PopupWindow popup(clock, u"Título"_qs, u"Documento enviado\rpara 5511999998888"_qs, FormTarget::Enviados,
+                      true, u"verde"_qs);
     popup.setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_EQ(popup.titulo(), u"Título"_qs);
     EXPECT_EQ(popup.mensagem(), u"Documento enviado\rpara 5511999998888"_qs);
-    EXPECT_EQ(popup.form(), u"Enviados"_qs);
+    EXPECT_EQ(popup.form(), FormTarget::Enviados);
     EXPECT_TRUE(popup.notificacao());
     EXPECT_EQ(popup.complemento(), u"verde"_qs);
     EXPECT_EQ(popup.messageLabel()->text(), u"Documento enviado\npara 5511999998888"_qs);
@@ -206,9 +207,9 @@ TEST(PopupPosition, SitsInTheBottomRightCornerAboveABottomTaskbar) {
 }
 
 TEST_F(PopupWindowTest, TwoAnnouncementsStackAtTheSamePlaceNewestOnTop) {
-    QPointer<PopupWindow> first = open(u"frmContasPagar"_qs);
+    QPointer<PopupWindow> first = open(FormTarget::ContasPagar);
     clock.advance(2000);
-    QPointer<PopupWindow> second = open(u"Enviados"_qs, true, u"verde"_qs);
+    QPointer<PopupWindow> second = open(FormTarget::Enviados, true, u"verde"_qs);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->pos(), second->pos());
 

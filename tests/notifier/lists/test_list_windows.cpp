@@ -5,15 +5,15 @@
 #include "common/platform/IniFile.h"
 #include "common/process/ProcessTable.h"
 #include "common/text/AnsiCodec.h"
-#include "notifier/core/DefaultLetters.h"
-#include "notifier/core/PopupWindow.h"
 #include "common/text/RelayCopyName.h"
-#include "notifier/core/TfrmPrincipal.h"
+#include "notifier/core/DefaultLetters.h"
 #include "notifier/lists/CustomerListWindows.h"
 #include "notifier/lists/TformLocacoes.h"
 #include "notifier/lists/TfrmContasPagar.h"
 #include "notifier/lists/TfrmContasReceber.h"
 #include "notifier/lists/TfrmNiverCliente.h"
+#include "notifier/tray/PopupWindow.h"
+#include "notifier/tray/TfrmPrincipal.h"
 
 #include <QAction>
 #include <QColor>
@@ -116,8 +116,8 @@ TEST_F(ListWindowsTest, BirthdayWindowFromThePopupTicksAndSendsOneLetterPerCusto
     writeBirthdays();
     principal->editaChaveINI(u"confNotificacao.ini"_qs, u"WHATSAPP"_qs, u"ModeloCarta"_qs, u"ANIVER 2"_qs);
     principal->MostraPopUp(u"Veltrana Informática"_qs, u"Temos 1 aniversariante(s) hoje!"_qs,
-                           u"frmNiverCliente"_qs, true, QString());
-    emit principal->currentPopup()->activated(u"frmNiverCliente"_qs);
+                           FormTarget::NiverCliente, true, QString());
+    emit principal->currentPopup()->activated(FormTarget::NiverCliente);
 
     TfrmNiverCliente* w = windows->niverCliente();
     ASSERT_NE(w, nullptr);
@@ -207,7 +207,7 @@ TEST_F(ListWindowsTest, BirthdaySendMessagesAndTheUtf8Template) {
 TEST_F(ListWindowsTest, WithoutTheRelayTheSendAsksToSetWhatsAppUp) {
     writeBirthdays();
     QFile::remove(install.path(u"libcef.dll"_qs));
-    windows->open(u"frmNiverCliente"_qs);
+    windows->open(FormTarget::NiverCliente);
     TfrmNiverCliente* w = windows->niverCliente();
     w->marcarTodos()->trigger();
 
@@ -227,7 +227,7 @@ TEST_F(ListWindowsTest, WithoutTheRelayTheSendAsksToSetWhatsAppUp) {
 TEST_F(ListWindowsTest, AMissingBirthdayTemplateIsReportedAndNothingIsWritten) {
     writeBirthdays();
     QFile::remove(install.path(u"Cartas/WhatsAPP/ANIVER 1.txt"_qs));
-    windows->open(u"frmNiverCliente"_qs);
+    windows->open(FormTarget::NiverCliente);
     TfrmNiverCliente* w = windows->niverCliente();
     clickRow(w->grid(), 0);
     QTest::mouseClick(w->btnWhatsApp(), Qt::LeftButton);
@@ -289,8 +289,8 @@ TEST_F(ListWindowsTest, AModeloWithoutTemplateStopsTheSendAtThatRowAndKeepsEarli
                                  u"13/12/2026|SEM MODELO|1|A|B|C|D||1133334444"_qs,
                                  u"13/12/2026|TERCEIRO|1|A|B|C|D|2|1199998888"_qs, QString()}));
     // From the pop-up, this time.
-    principal->MostraPopUp(u"t"_qs, u"m"_qs, u"frmContasReceber"_qs, true, QString());
-    emit principal->currentPopup()->activated(u"frmContasReceber"_qs);
+    principal->MostraPopUp(u"t"_qs, u"m"_qs, FormTarget::ContasReceber, true, QString());
+    emit principal->currentPopup()->activated(FormTarget::ContasReceber);
     TfrmContasReceber* w = windows->contasReceber();
     ASSERT_NE(w, nullptr);
     w->marcarTodos()->trigger();
@@ -307,7 +307,7 @@ TEST_F(ListWindowsTest, TwoBillsOfOneCustomerLeaveOneFileWithTheSecondLetter) {
     install.writeFile(u"ContasaReceb.txt"_qs,
                       ansiLines({u"13/12/2026|LOJA X"_qs, u"13/12/2026|ANA|1|A|B|C|D|1|1187654321"_qs,
                                  u"13/12/2026|ANA|2|A|B|C|D|4|(11) 8765-4321"_qs, QString()}));
-    windows->open(u"frmContasReceber"_qs);
+    windows->open(FormTarget::ContasReceber);
     TfrmContasReceber* w = windows->contasReceber();
     clickRow(w->grid(), 0);
     clickRow(w->grid(), 1);
@@ -339,13 +339,13 @@ TEST_F(ListWindowsTest, PayablesWindowIsModalKeptAndReadAtEveryShowing) {
     w->close();
     install.writeFile(u"ContasaPagar.txt"_qs,
                       ansiLines({u"13/12/2026|LOJA X"_qs, u"13/12/2026|FORNECEDOR C|"_qs, QString()}));
-    windows->open(u"frmContasPagar"_qs);
+    windows->open(FormTarget::ContasPagar);
     EXPECT_EQ(windows->contasPagar(), w);
     ASSERT_EQ(w->model().rowCount(), 1);
     // A missing file leaves the list as it was.
     w->close();
     QFile::remove(install.path(u"ContasaPagar.txt"_qs));
-    windows->open(u"frmContasPagar"_qs);
+    windows->open(FormTarget::ContasPagar);
     EXPECT_EQ(w->model().rowCount(), 1);
 }
 
@@ -372,8 +372,8 @@ TEST_F(ListWindowsTest, RentalsWindowIsMadeForEachOpeningAndDestroyedWhenClosed)
     EXPECT_EQ(windows->locacoes(), nullptr);
     EXPECT_FALSE(windows->blocksChecks());
 
-    principal->MostraPopUp(u"t"_qs, u"m"_qs, u"formLocacoes"_qs, true, u"locacao"_qs);
-    emit principal->currentPopup()->activated(u"formLocacoes"_qs);
+    principal->MostraPopUp(u"t"_qs, u"m"_qs, FormTarget::Locacoes, true, u"locacao"_qs);
+    emit principal->currentPopup()->activated(FormTarget::Locacoes);
     ASSERT_NE(windows->locacoes(), nullptr);
     EXPECT_EQ(windows->locacoes()->model().rowCount(), 2);
     windows->locacoes()->close();
@@ -383,13 +383,13 @@ TEST_F(ListWindowsTest, AVisibleBirthdayWindowPausesTheCheckRotation) {
     install.writeFile(
         u"ContasaReceb.txt"_qs,
         ansiLines({u"13/12/2026|LOJA X"_qs, u"13/12/2026|ANA|1|A|B|C|D|1|1187654321"_qs, QString()}));
-    windows->open(u"frmNiverCliente"_qs);
+    windows->open(FormTarget::NiverCliente);
     clock.advance(15000);
     EXPECT_EQ(principal->currentPopup(), nullptr);
     windows->niverCliente()->hide();
     clock.advance(15000);
     ASSERT_NE(principal->currentPopup(), nullptr);
-    EXPECT_EQ(principal->currentPopup()->form(), u"frmContasReceber");
+    EXPECT_EQ(principal->currentPopup()->form(), FormTarget::ContasReceber);
 }
 
 namespace {
@@ -423,8 +423,8 @@ TEST_F(ListWindowsTest, EveryWindowDrawsItsRowsInTheirColours) {
         u"Locacao.txt"_qs,
         ansiLines({u"13/12/2026|LOJA X"_qs, u"13/12/2026|CARLA DIAS|80,00|x|y|carla@x.com|MESA REDONDA"_qs,
                    u"13/12/2026|PEDRO ALVES|45,00|x|y|pedro@x.com|10 CADEIRAS"_qs, QString()}));
-    windows->open(u"frmNiverCliente"_qs);
-    windows->open(u"frmContasReceber"_qs);
+    windows->open(FormTarget::NiverCliente);
+    windows->open(FormTarget::ContasReceber);
     windows->niverCliente()->list().model().setSelecao(0, 1);
     windows->contasReceber()->list().model().setSelecao(1, 1);
 
@@ -452,10 +452,10 @@ TEST_F(ListWindowsTest, EveryWindowDrawsItsRowsInTheirColours) {
     };
     check(windows->niverCliente(), u"aniversariantes"_qs, windows->niverCliente()->grid(), 0, -1);
     check(windows->contasReceber(), u"contas_a_receber"_qs, windows->contasReceber()->grid(), 0, 1);
-    windows->open(u"frmContasPagar"_qs);
+    windows->open(FormTarget::ContasPagar);
     check(windows->contasPagar(), u"contas_a_pagar"_qs, windows->contasPagar()->grid(), 0, 1);
     windows->contasPagar()->close();
-    windows->open(u"formLocacoes"_qs);
+    windows->open(FormTarget::Locacoes);
     check(windows->locacoes(), u"locacoes"_qs, windows->locacoes()->grid(), -1, -1);
     windows->locacoes()->close();
 }

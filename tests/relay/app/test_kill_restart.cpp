@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 QStringList filesIn(const QString& folder) {
@@ -38,7 +41,16 @@ TEST(KillRestart, NothingLostAcrossTwentyKills) {
                           ansiLines(HandOff::documentFileLines({u"1187654321"_qs, u"doc"_qs, xml, pdf})));
     }
 
-    auto* rng = QRandomGenerator::global();
+    // The kill moments come from a seed that a failure report shows, so that the run can be
+    // replayed: QORVA_KILL_SEED=<seed> ctest -R test_kill_restart.
+    bool seedGiven = false;
+    const quint32 seed = qEnvironmentVariable("QORVA_KILL_SEED").toUInt(&seedGiven);
+    const quint32 usedSeed = seedGiven ? seed : QRandomGenerator::system()->generate();
+    std::printf("kill moments from seed %u (replay with QORVA_KILL_SEED=%u)\n", usedSeed, usedSeed);
+    std::fflush(stdout);
+    SCOPED_TRACE("QORVA_KILL_SEED=" + std::to_string(usedSeed));
+    QRandomGenerator generator(usedSeed);
+    auto* rng = &generator;
     int midway = 0;
     for (int kill = 0; kill < 20; ++kill) {
         QProcess relay;

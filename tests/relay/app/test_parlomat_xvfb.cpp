@@ -12,7 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
-#include <QThread>
+#include <QtCore/qtestsupport_core.h>
 
 #include <gtest/gtest.h>
 
@@ -51,12 +51,7 @@ protected:
 };
 
 bool waitForFile(const QString& path, int ms) {
-    for (int waited = 0; waited < ms; waited += 100) {
-        if (QFile::exists(path))
-            return true;
-        QThread::msleep(100);
-    }
-    return QFile::exists(path);
+    return QTest::qWaitFor([&path] { return QFile::exists(path); }, ms);
 }
 
 } // namespace

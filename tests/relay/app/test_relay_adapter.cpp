@@ -1,6 +1,6 @@
 #include "../engine/EngineFixture.h"
 
-#include "relay/app/TWhatsEngineRelayAdapter.h"
+#include "relay/TWhatsEngineRelayAdapter.h"
 
 #include <QCoreApplication>
 

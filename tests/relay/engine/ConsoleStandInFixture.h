@@ -5,10 +5,10 @@
 #include "WhatsAppStandIn.h"
 
 #include "common/platform/Clock.h"
+#include "relay/browser/TFrmConsole.h"
 #include "relay/engine/CommandCatalogue.h"
 #include "relay/engine/ResponseRecords.h"
 #include "relay/engine/TCEFConfig.h"
-#include "relay/engine/TFrmConsole.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TempInstall.h"
 

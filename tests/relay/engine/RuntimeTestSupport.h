@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/platform/FileError.h"
+#include "common/platform/UserError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,7 +38,7 @@ private:
 inline QString errorText(const std::function<void()>& action) {
     try {
         action();
-    } catch (const FileError& e) {
+    } catch (const UserError& e) {
         return e.text();
     }
     return {};

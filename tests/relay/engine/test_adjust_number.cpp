@@ -2,7 +2,7 @@
 
 #include "ManualClock.h"
 
-#include "common/platform/FileError.h"
+#include "common/platform/UserError.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ const QString kInvalid = u"Número inválido"_qs;
 QString adjusted(TWhatsEngineAdjusteNumber& adjuster, const QString& number) {
     try {
         return adjuster.FormatIn(number);
-    } catch (const FileError& e) {
+    } catch (const UserError& e) {
         return u"error: "_qs + e.text();
     }
 }
@@ -94,7 +94,7 @@ TEST_F(AdjustNumberTest, TheLastAdjustmentRecordsKindPartsAndDisplayForm) {
     // A refused number leaves the record of the last good one.
     const QDateTime lastGood = clock.now();
     clock.advance(1000);
-    EXPECT_THROW(adjuster.FormatIn(u"123"_qs), FileError);
+    EXPECT_THROW(adjuster.FormatIn(u"123"_qs), UserError);
     EXPECT_EQ(adjuster.LastAdjuste(), u"551123456789"_qs);
     EXPECT_EQ(adjuster.LastAdjustDt(), lastGood);
 }

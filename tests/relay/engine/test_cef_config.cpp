@@ -1,3 +1,4 @@
+#include "relay/browser/BrowserRuntime.h"
 #include "relay/engine/TCEFConfig.h"
 #include "relay/engine/TCEFConfigPlatform.h"
 
@@ -6,8 +7,8 @@
 #include "TempInstall.h"
 
 #include "common/platform/Addresses.h"
-#include "common/platform/FileError.h"
 #include "common/platform/IniFile.h"
+#include "common/platform/UserError.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,7 @@ protected:
     }
     std::unique_ptr<TCEFConfig> started() {
         auto config = std::make_unique<TCEFConfig>(clock, programFile());
+        config->setRuntimeVersions(browserRuntimeVersions());
         EXPECT_TRUE(config->StartMainProcess());
         return config;
     }
@@ -114,6 +116,8 @@ TEST_F(CefConfigTest, SecondStartChangesNoByteAndKeepsTheStamp) {
     clock.advance(2 * 3600 * 1000);
 
     TCEFConfig second(clock, programFile());
+
+    second.setRuntimeVersions(browserRuntimeVersions());
     ASSERT_TRUE(second.StartMainProcess());
 
     EXPECT_EQ(install.readFile(u"ConfWhatsEngine.ini"_qs), before);
@@ -130,6 +134,8 @@ TEST_F(CefConfigTest, OnlyAChangedValueIsRewrittenAndThenTheStampIsRenewed) {
     clock.advance(3600 * 1000);
 
     TCEFConfig second(clock, programFile());
+
+    second.setRuntimeVersions(browserRuntimeVersions());
     ASSERT_TRUE(second.StartMainProcess());
 
     EXPECT_EQ(value(kComp, u"WhatsEngine Versão"_qs), u"5.4.4.1"_qs);
@@ -167,6 +173,7 @@ TEST_F(CefConfigTest, SettingsFromTheFileReachTheRuntime) {
 TEST_F(CefConfigTest, AConfiguredFolderThatDoesNotExistStopsTheStart) {
     setValue(kPathDefines, u"Locales"_qs, install.folder() + u"missing/locales"_qs);
     TCEFConfig config(clock, programFile());
+    config.setRuntimeVersions(browserRuntimeVersions());
     EXPECT_EQ(errorText([&] { config.StartMainProcess(); }),
               u"O caminho "_qs + install.folder() + u"missing/ é inválido"_qs);
     EXPECT_FALSE(config.Initialized());
@@ -175,6 +182,7 @@ TEST_F(CefConfigTest, AConfiguredFolderThatDoesNotExistStopsTheStart) {
 TEST_F(CefConfigTest, PathPropertiesCheckTheirFolderUntilTheRuntimeIsReady) {
     const QString folder = install.folder();
     TCEFConfig config(clock, programFile());
+    config.setRuntimeVersions(browserRuntimeVersions());
 
     EXPECT_EQ(errorText([&] { config.setPathLocalesDirPath(folder + u"nope/locales"_qs); }),
               u"O caminho "_qs + folder + u"nope/ é inválido"_qs);
@@ -221,6 +229,7 @@ TEST_F(CefConfigTest, TheStampIsReadBackAndAnUnreadableOneCountsAsTheYear1500) {
         SCOPED_TRACE(c.text.toStdString());
         setValue(kComp, kStamp, c.text);
         TCEFConfig config(clock, programFile());
+        config.setRuntimeVersions(browserRuntimeVersions());
         ASSERT_TRUE(config.StartMainProcess());
         EXPECT_FALSE(config.Falterdo());
         EXPECT_EQ(config.PathJsUpdate(), c.expected);
@@ -251,6 +260,7 @@ TEST_F(CefConfigTest, TheConsoleLogFolderKeepsOnlyTheFolderPartOfTheValue) {
         {QString(), QString()},
     };
     TCEFConfig config(clock, programFile());
+    config.setRuntimeVersions(browserRuntimeVersions());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given.toStdString());
         config.setLogConsole(c.given);
@@ -262,6 +272,7 @@ TEST_F(CefConfigTest, TheConsoleLogFolderKeepsOnlyTheFolderPartOfTheValue) {
 TEST_F(CefConfigTest, TheConsoleLogWritesOnlyConsoleLinesInAsciiOneFilePerHour) {
     const QString logs = install.folder() + u"LogWhatsEngine/"_qs;
     TCEFConfig config(clock, programFile());
+    config.setRuntimeVersions(browserRuntimeVersions());
     config.setLogConsole(logs);
 
     config.WriteConsoleLog(u"while off"_qs, u"CONSOLE"_qs);
@@ -314,22 +325,25 @@ TEST_F(CefConfigTest, AMissingHelperProgramMeansTheRuntimeCannotStart) {
     setValue(kPathDefines, u"FrameWork"_qs, install.folder() + u"fw/"_qs);
 
     TCEFConfig config(clock, programFile());
+
+    config.setRuntimeVersions(browserRuntimeVersions());
     EXPECT_FALSE(config.StartMainProcess());
     EXPECT_FALSE(config.Initialized());
     EXPECT_EQ(qEnvironmentVariable("QTWEBENGINEPROCESS_PATH"),
               install.folder() + u"fw/QtWebEngineProcess"_qs);
-    EXPECT_EQ(config.createProfile(), nullptr);
+    EXPECT_EQ(createBrowserProfile(config), nullptr);
 }
 
 TEST_F(CefConfigTest, TheProfileUsesTheRuntimeFoldersOnceTheRuntimeIsReady) {
     TCEFConfig config(clock, programFile());
-    EXPECT_EQ(config.createProfile(), nullptr);
+    config.setRuntimeVersions(browserRuntimeVersions());
+    EXPECT_EQ(createBrowserProfile(config), nullptr);
 
     config.SetError();
     ASSERT_TRUE(config.StartMainProcess());
     EXPECT_FALSE(config.ErrorInt()); // a start clears the error of an earlier run
 
-    const auto profile = config.createProfile();
+    const auto profile = createBrowserProfile(config);
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->storageName(), TCEFConfig::profileName());
     EXPECT_FALSE(profile->isOffTheRecord());
@@ -342,6 +356,7 @@ TEST_F(CefConfigTest, TheProfileUsesTheRuntimeFoldersOnceTheRuntimeIsReady) {
 
 TEST_F(CefConfigTest, TheRegisteredBrowserLeadsToItsWindow) {
     TCEFConfig config(clock, programFile());
+    config.setRuntimeVersions(browserRuntimeVersions());
     QWindow form;
     QObject holder(&form);
     QObject browser(&holder);

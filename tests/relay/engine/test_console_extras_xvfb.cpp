@@ -3,11 +3,11 @@
 // and context menu, minimising, and the strip at the bottom with its memory hint and restart.
 #include "ConsoleStandInFixture.h"
 
-#include "relay/engine/TFrmConsole.h"
+#include "relay/browser/TFrmConsole.h"
 
 #include "common/platform/Clock.h"
+#include "relay/browser/ConsolePage.h"
 #include "relay/engine/CommandCatalogue.h"
-#include "relay/engine/ConsolePage.h"
 #include "relay/engine/TCEFConfig.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TempInstall.h"

@@ -1,5 +1,5 @@
 // The memory figures of the console's hint, read from a process file system built by the test.
-#include "relay/engine/SystemMemory.h"
+#include "relay/browser/SystemMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>

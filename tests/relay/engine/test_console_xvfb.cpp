@@ -1,7 +1,7 @@
 // The console window on a real browser, against the WhatsApp Web stand-in.
 #include "ConsoleStandInFixture.h"
 
-#include "relay/engine/TFrmConsole.h"
+#include "relay/browser/TFrmConsole.h"
 
 #include "common/platform/Clock.h"
 #include "relay/engine/CommandCatalogue.h"

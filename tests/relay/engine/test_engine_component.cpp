@@ -1,6 +1,6 @@
 #include "EngineFixture.h"
 
-#include "common/platform/FileError.h"
+#include "common/platform/UserError.h"
 
 #include <QCoreApplication>
 #include <functional>
@@ -10,7 +10,7 @@ namespace {
 QString thrownText(const std::function<void()>& action) {
     try {
         action();
-    } catch (const FileError& e) {
+    } catch (const UserError& e) {
         return e.text();
     }
     return {};
@@ -249,7 +249,7 @@ TEST_F(EngineComponentTest, DeliveryReportIsTakenApart) {
     EXPECT_EQ(engine->IsDeliveredStatus(), u"\"read\""_qs);
 
     // Unreadable: raises (the console swallows it) and no event follows.
-    EXPECT_THROW(engine->Int_OnNotificationCenter(T::Th_getIsDelivered, u"not json"_qs, nullptr), FileError);
+    EXPECT_THROW(engine->Int_OnNotificationCenter(T::Th_getIsDelivered, u"not json"_qs, nullptr), UserError);
     EXPECT_EQ(reports, 2);
 }
 

@@ -5,8 +5,8 @@
 #include "RuntimeTestSupport.h"
 #include "TempInstall.h"
 
-#include "common/platform/FileError.h"
 #include "common/platform/IniFile.h"
+#include "common/platform/UserError.h"
 
 #include <QFileInfo>
 

@@ -6,10 +6,10 @@
 #include "relay/engine/TWhatsEngine.h"
 
 #include "common/platform/Clock.h"
+#include "relay/browser/TFrmConsoleAdapter.h"
 #include "relay/engine/EngineApplication.h"
 #include "relay/engine/ResponseRecords.h"
 #include "relay/engine/TCEFConfig.h"
-#include "relay/engine/TFrmConsoleAdapter.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TempInstall.h"
 

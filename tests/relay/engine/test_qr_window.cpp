@@ -1,4 +1,4 @@
-#include "relay/engine/TFrmQRCode.h"
+#include "relay/browser/TFrmQRCode.h"
 
 #include "common/platform/Timer.h"
 #include "tests/support/ManualClock.h"

@@ -1,6 +1,6 @@
-#include "relay/engine/TFrmConsoleAdapter.h"
+#include "relay/browser/TFrmConsoleAdapter.h"
 
-#include "relay/engine/TFrmConsole.h"
+#include "relay/browser/TFrmConsole.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
-#include "notifier/core/TrayIcon.h"
+#include "notifier/tray/TrayIcon.h"
+
+#include "notifier/core/NotifierTitles.h"
 
 #include <QIcon>
 
@@ -30,7 +32,7 @@ TrayIcon::TrayIcon(QObject* parent)
 void TrayIcon::show() {
     if (!m_icon) {
         m_icon = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/pictures/tray.png")));
-        m_icon->setToolTip(QStringLiteral(u"Notificação"));
+        m_icon->setToolTip(NotifierTitles::window());
         m_icon->setContextMenu(&m_menu);
     }
     m_icon->show();

@@ -1,4 +1,4 @@
-#include "notifier/core/ExecExplorer.h"
+#include "notifier/tray/ExecExplorer.h"
 
 #include "notifier/core/CoreLog.h"
 

@@ -1,4 +1,4 @@
-#include "relay/engine/ConsolePage.h"
+#include "relay/browser/ConsolePage.h"
 
 #include "relay/engine/EngineLog.h"
 

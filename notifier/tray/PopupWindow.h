@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/platform/Timer.h"
+#include "notifier/core/FormTarget.h"
 
 #include <QPoint>
 #include <QRect>
@@ -20,12 +21,12 @@ class PopupWindow : public QWidget {
 public:
     static constexpr int LifetimeMs = 12000;
 
-    PopupWindow(Clock& clock, const QString& titulo, const QString& mensagem, const QString& form,
+    PopupWindow(Clock& clock, const QString& titulo, const QString& mensagem, FormTarget form,
                 bool notificacao, const QString& complemento, QWidget* parent = nullptr);
 
     const QString& titulo() const { return m_titulo; }
     const QString& mensagem() const { return m_mensagem; }
-    const QString& form() const { return m_form; }
+    FormTarget form() const { return m_form; }
     bool notificacao() const { return m_notificacao; }
     const QString& complemento() const { return m_complemento; }
 
@@ -39,7 +40,7 @@ public:
 
 signals:
     // The user clicked the text of an actionable pop-up; it has already closed itself.
-    void activated(const QString& form);
+    void activated(FormTarget form);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,7 +51,7 @@ private:
 
     QString m_titulo;
     QString m_mensagem;
-    QString m_form;
+    FormTarget m_form;
     bool m_notificacao;
     QString m_complemento;
     Timer m_closeTimer;

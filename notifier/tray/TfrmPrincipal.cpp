@@ -1,18 +1,21 @@
-#include "notifier/core/TfrmPrincipal.h"
+#include "notifier/tray/TfrmPrincipal.h"
 
 #include "notifier/core/CoreLog.h"
 
 #include "common/platform/IniFile.h"
+#include "common/platform/UserError.h"
 #include "common/text/AnsiCodec.h"
+#include "common/text/HandOffFiles.h"
+#include "common/text/RelayCopyName.h"
 #include "common/text/TextRoutines.h"
 #include "notifier/core/CopyDataMessage.h"
 #include "notifier/core/DefaultLetters.h"
 #include "notifier/core/ErrorReport.h"
-#include "notifier/core/ExecExplorer.h"
 #include "notifier/core/ExportFiles.h"
 #include "notifier/core/ListWindows.h"
-#include "notifier/core/PopupWindow.h"
-#include "common/text/RelayCopyName.h"
+#include "notifier/core/NotifierTitles.h"
+#include "notifier/tray/ExecExplorer.h"
+#include "notifier/tray/PopupWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +26,6 @@
 namespace {
 
 const QString kSettingsFile = QStringLiteral("confNotificacao.ini");
-const QString kTitle = QStringLiteral(u"Veltrana Informática");
 const QString kPermissionsHint = QStringLiteral(" Verifique as permissões do Windows  ");
 
 constexpr int kFirstCheckMs = 15000;
@@ -48,10 +50,10 @@ TfrmPrincipal::TfrmPrincipal(const QString& folder, Clock& clock, Prompt& prompt
     , m_timerNotificacao(clock, kFirstCheckMs, this)
     , m_timerArquivos(clock, kWatcherMs, this)
     , m_fechaNotificacao(clock, kWatchdogMs, this)
-    , m_sentFolder(folder + QStringLiteral("EnvioWhats/Enviados/"))
-    , m_failedFolder(folder + QStringLiteral("EnvioWhats/NaoEnviados/"))
+    , m_sentFolder(folder + HandOff::sentFolder())
+    , m_failedFolder(folder + HandOff::notSentFolder())
     , m_copyData([this](const QByteArray& block) { return WMCopyData(block); }) {
-    setWindowTitle(QStringLiteral(u"Notificação"));
+    setWindowTitle(NotifierTitles::window());
     connect(&m_timerNotificacao, &Timer::timeout, this,
             [this] { runReportingErrors(m_prompt, [this] { onCheckTick(); }); });
     connect(&m_timerArquivos, &Timer::timeout, this,
@@ -62,18 +64,14 @@ TfrmPrincipal::TfrmPrincipal(const QString& folder, Clock& clock, Prompt& prompt
     auto guarded = [this](auto member) {
         return [this, member] { runReportingErrors(m_prompt, [this, member] { (this->*member)(); }); };
     };
-    connect(&m_tray, &TrayIcon::aniversariantesChosen, this, [this] {
-        runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("frmNiverCliente"), true); });
-    });
-    connect(&m_tray, &TrayIcon::contasPagarChosen, this, [this] {
-        runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("frmContasPagar"), false); });
-    });
-    connect(&m_tray, &TrayIcon::contasReceberChosen, this, [this] {
-        runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("frmContasReceber"), true); });
-    });
-    connect(&m_tray, &TrayIcon::locacoesChosen, this, [this] {
-        runReportingErrors(m_prompt, [this] { openForm(QStringLiteral("formLocacoes"), false); });
-    });
+    connect(&m_tray, &TrayIcon::aniversariantesChosen, this,
+            [this] { runReportingErrors(m_prompt, [this] { openForm(FormTarget::NiverCliente, true); }); });
+    connect(&m_tray, &TrayIcon::contasPagarChosen, this,
+            [this] { runReportingErrors(m_prompt, [this] { openForm(FormTarget::ContasPagar, false); }); });
+    connect(&m_tray, &TrayIcon::contasReceberChosen, this,
+            [this] { runReportingErrors(m_prompt, [this] { openForm(FormTarget::ContasReceber, true); }); });
+    connect(&m_tray, &TrayIcon::locacoesChosen, this,
+            [this] { runReportingErrors(m_prompt, [this] { openForm(FormTarget::Locacoes, false); }); });
     connect(&m_tray, &TrayIcon::configuracaoChosen, this, [this] {
         if (m_windows)
             runReportingErrors(m_prompt, [this] { m_windows->openSettings(); });
@@ -91,17 +89,17 @@ bool TfrmPrincipal::startUp() {
     vnomewhats = relayCopyName(m_folder);
 
     if (!QFile::exists(m_folder + vnomewhats)) {
-        killtask(QStringLiteral("Parlomat.exe"));
+        killtask(relayProgramFile());
         killtask(vnomewhats);
-        QFile::copy(m_folder + QStringLiteral("Parlomat.exe"), m_folder + vnomewhats);
+        QFile::copy(m_folder + relayProgramFile(), m_folder + vnomewhats);
     }
     m_clock.wait(3000);
 
     GravarLog = QFile::exists(m_folder + QStringLiteral("log.txt"));
-    PastaCartas = m_folder + QStringLiteral("Cartas/WhatsAPP/");
-    Enviados = m_folder + QStringLiteral("EnvioWhats/Enviados/");
-    NaoEnviados = m_folder + QStringLiteral("EnvioWhats/NaoEnviados/");
-    Pasta = m_folder + QStringLiteral("EnvioWhats/");
+    PastaCartas = m_folder + HandOff::lettersFolder();
+    Enviados = m_folder + HandOff::sentFolder();
+    NaoEnviados = m_folder + HandOff::notSentFolder();
+    Pasta = m_folder + HandOff::handOffFolder();
     eTerminal = GetComputerNameFunc();
     eUsuario = GetWindowsUsername();
 
@@ -113,7 +111,7 @@ bool TfrmPrincipal::startUp() {
             Prompt::Icon::Error, windowTitle(),
             u"Não é possível executar o sistema de notificação! Erro ao criar a estrutura de pastas, "
             u"erro: " +
-                QString::fromLocal8Bit(e.what()) + kPermissionsHint);
+                UserError::textOf(e) + kPermissionsHint);
         return false;
     }
 
@@ -182,13 +180,13 @@ PopupWindow* TfrmPrincipal::currentPopup() const {
     return m_popup.data();
 }
 
-void TfrmPrincipal::MostraPopUp(const QString& titulo, const QString& mensagem, const QString& form,
+void TfrmPrincipal::MostraPopUp(const QString& titulo, const QString& mensagem, FormTarget form,
                                 bool notificacao, const QString& complemento) {
     // A pop-up closes itself after a few seconds; the log keeps what the user was told.
     qCInfo(lcCore) << "pop-up" << complemento << titulo << mensagem;
     auto* popup = new PopupWindow(m_clock, titulo, mensagem, form, notificacao, complemento);
     m_popup = popup;
-    connect(popup, &PopupWindow::activated, this, [this](const QString& target) {
+    connect(popup, &PopupWindow::activated, this, [this](FormTarget target) {
         runReportingErrors(m_prompt, [this, target] { onPopupActivated(target); });
     });
     placeAndShowPopup(*popup, tmAltura);
@@ -196,16 +194,16 @@ void TfrmPrincipal::MostraPopUp(const QString& titulo, const QString& mensagem, 
         m_sound.ExecutarAudio(QStringLiteral("MESSAGE"));
 }
 
-void TfrmPrincipal::onPopupActivated(const QString& form) {
-    if (form == u"Enviados")
+void TfrmPrincipal::onPopupActivated(FormTarget form) {
+    if (form == FormTarget::Enviados)
         ExecExplorer(Enviados, true, true);
-    else if (form == u"NaoEnviados")
+    else if (form == FormTarget::NaoEnviados)
         ExecExplorer(NaoEnviados, true, true);
     else
         openForm(form, false);
 }
 
-void TfrmPrincipal::openForm(const QString& form, bool applyRelayRule) {
+void TfrmPrincipal::openForm(FormTarget form, bool applyRelayRule) {
     if (applyRelayRule)
         applyRelayStartRule(false);
     if (m_windows)
@@ -270,7 +268,7 @@ bool TfrmPrincipal::relayRunning() {
 }
 
 void TfrmPrincipal::applyRelayStartRule(bool timerForm) {
-    if (!QFile::exists(m_folder + QStringLiteral("libcef.dll")))
+    if (!HandOff::relayInstalled(m_folder))
         return;
     // The watcher also announces results of a relay that was already running when we started.
     if (timerForm)
@@ -286,27 +284,27 @@ void TfrmPrincipal::onResultTick() {
         return;
     const QScopedValueRollback running(m_resultTickRunning, true);
     m_timerArquivos.stop();
-    if (!formConfig && QFile::exists(m_folder + QStringLiteral("libcef.dll"))) {
+    if (!formConfig && HandOff::relayInstalled(m_folder)) {
         m_timerArquivos.start();
         applyRelayStartRule(false);
     }
     if (relayRunning()) {
         if (!announceFirstResult(
                 m_sentFolder, QStringLiteral("Documento enviado pelo WhatsAPP\rClique aqui para visualizar!"),
-                QStringLiteral("Enviados"), QStringLiteral("verde")))
+                FormTarget::Enviados, QStringLiteral("verde")))
             announceFirstResult(m_failedFolder,
                                 QStringLiteral("Falha no envio pelo WhatsAPP\rClique aqui para visualizar!"),
-                                QStringLiteral("NaoEnviados"), QStringLiteral("vermelho"));
+                                FormTarget::NaoEnviados, QStringLiteral("vermelho"));
     }
     m_timerArquivos.start();
 }
 
-bool TfrmPrincipal::announceFirstResult(ResultFolder& folder, const QString& text, const QString& form,
+bool TfrmPrincipal::announceFirstResult(ResultFolder& folder, const QString& text, FormTarget form,
                                         const QString& picture) {
     const QString name = folder.firstAddressedTo(eTerminal + u'_' + eUsuario);
     if (name.isEmpty())
         return false;
-    MostraPopUp(kTitle, text, form, true, picture);
+    MostraPopUp(NotifierTitles::popup(), text, form, true, picture);
     if (!markResultAnnounced(folder.folder(), name))
         folder.passOver(name);
     m_clock.wait(1000);
@@ -339,10 +337,10 @@ qint32 TfrmPrincipal::WMCopyData(const QByteArray& block) {
     if (!message || message->status.isEmpty() || message->document.isEmpty())
         return 0;
     if (message->status == u"ENVIADO")
-        MostraPopUp(kTitle,
+        MostraPopUp(NotifierTitles::popup(),
                     u"Documento enviado pelo WhatsAPP" + message->document +
                         u"\rClique aqui para visualizar!",
-                    QStringLiteral("Enviados"), true, QStringLiteral("verde"));
+                    FormTarget::Enviados, true, QStringLiteral("verde"));
     QCoreApplication::processEvents();
     return 999;
 }

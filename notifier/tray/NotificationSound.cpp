@@ -1,4 +1,4 @@
-#include "notifier/core/NotificationSound.h"
+#include "notifier/tray/NotificationSound.h"
 
 #include "notifier/core/CoreLog.h"
 

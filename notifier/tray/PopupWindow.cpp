@@ -1,4 +1,4 @@
-#include "notifier/core/PopupWindow.h"
+#include "notifier/tray/PopupWindow.h"
 
 #include "notifier/core/CoreLog.h"
 
@@ -67,7 +67,7 @@ bool isLeftRelease(QEvent* event, const QWidget& widget) {
 
 } // namespace
 
-PopupWindow::PopupWindow(Clock& clock, const QString& titulo, const QString& mensagem, const QString& form,
+PopupWindow::PopupWindow(Clock& clock, const QString& titulo, const QString& mensagem, FormTarget form,
                          bool notificacao, const QString& complemento, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , m_titulo(titulo)
@@ -166,7 +166,7 @@ void PopupWindow::messageClicked() {
     if (!m_notificacao)
         return;
     // Close first: the action may open a modal window, and the pop-up must not linger above it.
-    const QString target = m_form;
+    const FormTarget target = m_form;
     close();
     emit activated(target);
 }

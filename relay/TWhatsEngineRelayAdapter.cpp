@@ -1,7 +1,7 @@
-#include "relay/app/TWhatsEngineRelayAdapter.h"
+#include "relay/TWhatsEngineRelayAdapter.h"
 
-#include "common/platform/FileError.h"
-#include "relay/engine/TFrmConsole.h"
+#include "common/platform/UserError.h"
+#include "relay/browser/TFrmConsole.h"
 #include "relay/engine/TWhatsEngine.h"
 
 #include <QFrame>
@@ -76,19 +76,19 @@ QString TWhatsEngineRelayAdapter::MyNumber() const {
 void TWhatsEngineRelayAdapter::requireWhatsAppId(const QString& number) {
     // FormatIn raises for a number that is too short or cannot stand in a script.
     if (!m_engine.AjustNumber().FormatIn(number).contains(u'@'))
-        throw FileError(m_engine.messages().NumeroInvalido);
+        throw UserError(m_engine.messages().NumeroInvalido);
 }
 
-void TWhatsEngineRelayAdapter::Send(const QString& PNumberPhone, const QString& PMessage,
-                                    const QString& PEtapa) {
-    requireWhatsAppId(PNumberPhone);
-    m_engine.Send(PNumberPhone, PMessage, PEtapa);
+void TWhatsEngineRelayAdapter::Send(const QString& phoneNumber, const QString& message,
+                                    const QString& etapa) {
+    requireWhatsAppId(phoneNumber);
+    m_engine.Send(phoneNumber, message, etapa);
 }
 
-void TWhatsEngineRelayAdapter::SendFile(const QString& PNumberPhone, const QString& PFileName,
-                                        const QString& PMessage) {
-    requireWhatsAppId(PNumberPhone);
-    m_engine.SendFile(PNumberPhone, PFileName, PMessage);
+void TWhatsEngineRelayAdapter::SendFile(const QString& phoneNumber, const QString& fileName,
+                                        const QString& message) {
+    requireWhatsAppId(phoneNumber);
+    m_engine.SendFile(phoneNumber, fileName, message);
 }
 
 void TWhatsEngineRelayAdapter::Logtout() {

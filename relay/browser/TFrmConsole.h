@@ -1,10 +1,10 @@
 #pragma once
 
+#include "relay/browser/ConsolePage.h"
+#include "relay/browser/TFrmQRCode.h"
 #include "relay/engine/ConsoleHost.h"
-#include "relay/engine/ConsolePage.h"
 #include "relay/engine/EngineConsole.h"
 #include "relay/engine/EngineTypes.h"
-#include "relay/engine/TFrmQRCode.h"
 #include "relay/engine/TypeHeader.h"
 
 #include <QEvent>

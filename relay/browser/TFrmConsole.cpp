@@ -1,15 +1,17 @@
-#include "relay/engine/TFrmConsole.h"
+#include "relay/browser/TFrmConsole.h"
 
 #include "common/platform/Addresses.h"
 #include "common/platform/Clock.h"
 #include "common/platform/ShellStart.h"
 #include "common/platform/Timer.h"
+#include "common/text/RelayCopyName.h"
+#include "relay/browser/BrowserRuntime.h"
+#include "relay/browser/ConsolePage.h"
+#include "relay/browser/SystemMemory.h"
 #include "relay/engine/CommandCatalogue.h"
-#include "relay/engine/ConsolePage.h"
 #include "relay/engine/ConsoleProtocol.h"
 #include "relay/engine/EngineLog.h"
 #include "relay/engine/ResponseRecords.h"
-#include "relay/engine/SystemMemory.h"
 #include "relay/engine/TCEFConfig.h"
 
 #include <QCloseEvent>
@@ -131,7 +133,7 @@ TFrmConsole::TFrmConsole(Clock& clock, TCEFConfig& runtime, Prompt& prompt, QWid
     , m_runtime(runtime)
     , m_prompt(prompt)
     , m_defaultUrl(Addresses(runtime.programFolder()).whatsAppWeb()) {
-    setWindowTitle(QStringLiteral("Parlomat"));
+    setWindowTitle(relayName());
     resize(885, 519);
     if (auto* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -229,7 +231,7 @@ void TFrmConsole::createBrowser() {
     if (m_view)
         return;
     if (!m_profile) {
-        m_profile = m_runtime.createProfile();
+        m_profile = createBrowserProfile(m_runtime);
         if (!m_profile)
             return;
         connect(m_profile.get(), &QWebEngineProfile::downloadRequested, this, &ConsolePage::refuseDownload);

@@ -20,8 +20,8 @@ public:
     bool FormQrCodeShowing() const override;
     void showFormQrCode() override;
     QString MyNumber() const override;
-    void Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa) override;
-    void SendFile(const QString& PNumberPhone, const QString& PFileName, const QString& PMessage) override;
+    void Send(const QString& phoneNumber, const QString& message, const QString& etapa) override;
+    void SendFile(const QString& phoneNumber, const QString& fileName, const QString& message) override;
     void Logtout() override;
     void Disconnect() override;
     void ShutDown() override;

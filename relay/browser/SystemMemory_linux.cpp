@@ -1,4 +1,4 @@
-#include "relay/engine/SystemMemory.h"
+#include "relay/browser/SystemMemory.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,6 @@
-#include "relay/engine/EngineApplication.h"
+#include "relay/browser/QtEngineApplication.h"
+
+#include "relay/browser/ShutdownWaitWindow.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -41,4 +43,11 @@ void QtEngineApplication::releaseRuntime() {
 void QtEngineApplication::terminate() {
     m_terminating = true;
     QCoreApplication::quit();
+}
+
+std::unique_ptr<EngineApplication::WaitWindow>
+QtEngineApplication::showShutdownWait(const EngineMessages& messages, std::function<bool()> mayClose) {
+    auto window = std::make_unique<ShutdownWaitWindow>(messages, std::move(mayClose));
+    window->show();
+    return window;
 }

@@ -5,9 +5,10 @@
 #include "common/platform/Prompt.h"
 #include "common/platform/Timer.h"
 #include "common/process/ProcessTable.h"
-#include "notifier/core/NotificationSound.h"
+#include "notifier/core/FormTarget.h"
 #include "notifier/core/ResultFolder.h"
-#include "notifier/core/TrayIcon.h"
+#include "notifier/tray/NotificationSound.h"
+#include "notifier/tray/TrayIcon.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -38,7 +39,7 @@ public:
     void criaIni();
     void GravaLog(const QString& text) const;
 
-    void MostraPopUp(const QString& titulo, const QString& mensagem, const QString& form, bool notificacao,
+    void MostraPopUp(const QString& titulo, const QString& mensagem, FormTarget form, bool notificacao,
                      const QString& complemento);
 
     bool VerificaAniversariantes();
@@ -82,11 +83,11 @@ private:
     void onResultTick();
     void onWatchdogTick();
     void onSoundChosen();
-    void onPopupActivated(const QString& form);
-    void openForm(const QString& form, bool applyRelayRule);
+    void onPopupActivated(FormTarget form);
+    void openForm(FormTarget form, bool applyRelayRule);
     bool runCheck(int kind);
     bool relayRunning();
-    bool announceFirstResult(ResultFolder& folder, const QString& text, const QString& form,
+    bool announceFirstResult(ResultFolder& folder, const QString& text, FormTarget form,
                              const QString& picture);
 
     QString m_folder;
