@@ -75,9 +75,10 @@ TEST_F(ComposersEndToEnd, TwoCustomersGetTheirOwnLetterWithThePictureOnTwoConnec
         setting(u"EMAIL"_qs, key, value);
     const QString foto = install.path(u"Cartas/Email/bolo.jpg"_qs);
     install.writeFile(u"Cartas/Email/bolo.jpg"_qs, "\xFF\xD8\xFF\xE0 jpeg");
-    install.writeFile(u"Cartas/Email/Padrao.html"_qs,
-                      Ansi::encode(QString(u"<html><body><p>Olá $$PRIM_NOME, feliz $$DATA!</p><img src=\""_qs +
-                                   QUrl::fromLocalFile(foto).toString() + u"\"></body></html>")));
+    install.writeFile(
+        u"Cartas/Email/Padrao.html"_qs,
+        Ansi::encode(QString(u"<html><body><p>Olá $$PRIM_NOME, feliz $$DATA!</p><img src=\""_qs +
+                             QUrl::fromLocalFile(foto).toString() + u"\"></body></html>")));
 
     frm->list().model().setSelecao(0, 1);
     frm->list().model().setSelecao(1, 1);
