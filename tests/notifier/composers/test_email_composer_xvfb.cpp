@@ -60,13 +60,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
     }
 
+    // Shows the window and waits until the default letter is loaded and editable.
     void showAndWait() {
+        QUrl ready;
+        const auto connection = QObject::connect(frm->editor(), &LetterEditor::editable,
+                                                 [&](bool) { ready = frm->editor()->url(); });
         frm->show();
-        ASSERT_TRUE(editable());
-        // The default letter replaces the blank one of "Novo".
-        if (!body().contains(u"Parab"_qs)) {
-            ASSERT_TRUE(editable());
-        }
+        const QUrl letter = QUrl::fromLocalFile(install.path(u"Cartas/Email/Padrão.html"_qs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ready == letter; }, 20000))
+            << ready.toString().toStdString();
+        QObject::disconnect(connection);
     }
 
     TempInstall install;
