@@ -2,24 +2,11 @@
 
 #include "notifier/composers/ComposersLog.h"
 
+#include "notifier/channels/Conversions.h"
 #include "notifier/channels/ZenviaRequests.h"
 
 #include "common/platform/IniFile.h"
 #include "common/platform/Prompt.h"
-#include "common/platform/UserError.h"
-#include "common/text/TextRoutines.h"
-
-namespace {
-
-qint64 idsmsNumber(const QString& value) {
-    bool ok = false;
-    const qint64 n = trimBlanks(value).toLongLong(&ok);
-    if (!ok)
-        throw UserError(u"'"_qs + value + u"' não é um valor inteiro válido"_qs);
-    return n;
-}
-
-} // namespace
 
 EnvioSms::EnvioSms(CanalSms& canal, Prompt& prompt)
     : m_canal(canal)
@@ -46,7 +33,7 @@ EnvioSms::Resultado EnvioSms::envia(const QList<Destinatario>& clientes, int qua
     }
 
     m_resposta.clear();
-    qint64 id = idsmsNumber(IniFile::read(iniPath, u"SMS"_qs, u"IDSMS"_qs));
+    qint64 id = StrToInt(IniFile::read(iniPath, u"SMS"_qs, u"IDSMS"_qs));
     if (mostraPainel)
         mostraPainel(u"Enviando "_qs + QString::number(quantidade) + u" SMS. Aguarde...");
 

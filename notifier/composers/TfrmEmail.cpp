@@ -75,6 +75,7 @@ TfrmEmail::TfrmEmail(ComposerContext context, CanalEmail& canal, QWidget* parent
     layout->addLayout(top);
 
     m_editor = new LetterEditor(this);
+    m_editor->setAccessibleName(QStringLiteral("Carta"));
     buildBars();
     layout->addWidget(m_editor, 1);
 

@@ -16,8 +16,10 @@
 #include "notifier/composers/TfrmSMS.h"
 #include "notifier/lists/TfrmNiverCliente.h"
 
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -52,6 +54,18 @@ protected:
         IniFile::write(install.path(u"confNotificacao.ini"_qs), section, key, value);
     }
 
+    // With QORVA_SHOTS set to a folder, a picture of the window as the user sees it goes there.
+    static void shot(QWidget* window, const QString& name) {
+        const QString folder = qEnvironmentVariable("QORVA_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QTest::qWait(500);
+        window->screen()
+            ->grabWindow(0, window->frameGeometry().x(), window->frameGeometry().y(),
+                         window->frameGeometry().width(), window->frameGeometry().height())
+            .save(folder + u'/' + name);
+    }
+
     TempInstall install;
     QStringList carta;
     ManualClock clock; // 13/12/2026
@@ -74,7 +88,9 @@ TEST_F(ComposersEndToEnd, TwoCustomersGetTheirOwnLetterWithThePictureOnTwoConnec
                                      {u"Autenticacao"_qs, u"1"_qs}})
         setting(u"EMAIL"_qs, key, value);
     const QString foto = install.path(u"Cartas/Email/bolo.jpg"_qs);
-    install.writeFile(u"Cartas/Email/bolo.jpg"_qs, "\xFF\xD8\xFF\xE0 jpeg");
+    QImage picture(160, 90, QImage::Format_RGB32);
+    picture.fill(QColor(255, 200, 40));
+    ASSERT_TRUE(picture.save(foto, "JPG"));
     install.writeFile(
         u"Cartas/Email/Padrao.html"_qs,
         Ansi::encode(QString(u"<html><body><p>Olá $$PRIM_NOME, feliz $$DATA!</p><img src=\""_qs +
@@ -90,6 +106,7 @@ TEST_F(ComposersEndToEnd, TwoCustomersGetTheirOwnLetterWithThePictureOnTwoConnec
         [&] { return composer->editor()->url().toString().endsWith(u"Padrao.html"_qs); }, 20000));
     ASSERT_TRUE(loaded.wait(20000));
 
+    shot(composer, u"email-composer.png"_qs);
     QSignalSpy ended(composer, &TfrmEmail::envioTerminado);
     composer->btnEnviar()->click();
     ASSERT_TRUE(ended.wait(60000));
@@ -133,6 +150,7 @@ TEST_F(ComposersEndToEnd, ThreeCustomersGoOutInOneBatchWithRunningIds) {
     TfrmSMS* composer = frm->smsComposer();
     ASSERT_NE(composer, nullptr);
     composer->mensagem()->setPlainText(u"Parabéns $$PRIM_NOME, $$DATA"_qs);
+    shot(composer, u"sms-composer.png"_qs);
     composer->btnEnviar()->click();
 
     const QList<QJsonObject> requests = provider.requests();
