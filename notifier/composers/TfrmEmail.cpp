@@ -24,7 +24,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QShowEvent>
-#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,7 +54,7 @@ TfrmEmail::TfrmEmail(ComposerContext context, CanalEmail& canal, QWidget* parent
     setWindowTitle(QStringLiteral("Envio de Email"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMaximizeButtonHint);
-    resize(860, 600);
+    resize(1000, 620);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -94,14 +94,17 @@ TfrmEmail::TfrmEmail(ComposerContext context, CanalEmail& canal, QWidget* parent
 }
 
 void TfrmEmail::buildBars() {
-    auto* tools = new QToolBar(this);
+    // Rows of flat buttons rather than tool bars, so that no control hides behind an overflow
+    // arrow: the window is as wide as its bars.
+    auto* tools = new QHBoxLayout;
+    tools->setSpacing(0);
     addAction(tools, QStringLiteral("Novo"), QStringLiteral("Novo"), [this] { Novo(); });
     addAction(tools, QStringLiteral("Abrir"), QStringLiteral("Abrir"), [this] { Abrir(); });
     addAction(tools, QStringLiteral("Salvar"), QStringLiteral("Salvar"), [this] { Salvar(); });
     addAction(tools, QStringLiteral("Salvar como"), QStringLiteral("Salvar como"), [this] { SalvarComo(); });
     addAction(tools, QStringLiteral("Exportar html"), QStringLiteral("Gerar script html"),
               [this] { ExportarHtml(); });
-    tools->addSeparator();
+    tools->addSpacing(10);
     addAction(tools, QStringLiteral("Recortar"), QStringLiteral("Recortar"),
               [this] { m_editor->trigger(QWebEnginePage::Cut); });
     addAction(tools, QStringLiteral("Copiar"), QStringLiteral("Copiar"),
@@ -112,7 +115,7 @@ void TfrmEmail::buildBars() {
         if (const auto url = m_ctx.dialogs.link(this))
             m_editor->execCommand(QStringLiteral("CreateLink"), *url);
     });
-    tools->addSeparator();
+    tools->addSpacing(10);
     addAction(tools, QStringLiteral("1. Lista"), QStringLiteral("Lista numerada"),
               [this] { m_editor->execCommand(QStringLiteral("InsertOrderedList")); });
     addAction(tools, QStringLiteral(u"• Lista"), QStringLiteral("Lista com marcadores"),
@@ -128,41 +131,36 @@ void TfrmEmail::buildBars() {
         if (!path.isEmpty())
             m_editor->execCommand(QStringLiteral("InsertImage"), QUrl::fromLocalFile(path).toString());
     });
-    layout()->addWidget(tools);
+    tools->addStretch();
+    static_cast<QBoxLayout*>(layout())->addLayout(tools);
 
     auto* format = new QWidget(this);
     auto* row = new QHBoxLayout(format);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* formatBar = new QToolBar(format);
-    auto bold = [this](const QString& caption, const QString& hint, const QString& command) {
-        return addAction(nullptr, caption, hint, [this, command] { m_editor->execCommand(command); });
+    row->setSpacing(2);
+    const auto style = [this, row](const QString& caption, const QString& hint, const QString& command,
+                                   void (QFont::*set)(bool)) {
+        QAction* a = addAction(row, caption, hint, [this, command] { m_editor->execCommand(command); });
+        QFont f = font();
+        (f.*set)(true);
+        a->setFont(f);
     };
-    QAction* b = bold(QStringLiteral("B"), QStringLiteral("Negrito"), QStringLiteral("Bold"));
-    QAction* i = bold(QStringLiteral("I"), QStringLiteral(u"Itálico"), QStringLiteral("Italic"));
-    QAction* u = bold(QStringLiteral("U"), QStringLiteral("Sublinhado"), QStringLiteral("Underline"));
-    for (QAction* a : {b, i, u})
-        formatBar->addAction(a);
-    QFont f = formatBar->font();
-    f.setBold(true);
-    formatBar->widgetForAction(b)->setFont(f);
-    f.setBold(false);
-    f.setItalic(true);
-    formatBar->widgetForAction(i)->setFont(f);
-    f.setItalic(false);
-    f.setUnderline(true);
-    formatBar->widgetForAction(u)->setFont(f);
-    addAction(formatBar, QStringLiteral("Cor"), QStringLiteral("Selecione a cor para o Texto"), [this] {
+    style(QStringLiteral("B"), QStringLiteral("Negrito"), QStringLiteral("Bold"), &QFont::setBold);
+    style(QStringLiteral("I"), QStringLiteral(u"Itálico"), QStringLiteral("Italic"), &QFont::setItalic);
+    style(QStringLiteral("U"), QStringLiteral("Sublinhado"), QStringLiteral("Underline"),
+          &QFont::setUnderline);
+    addAction(row, QStringLiteral("Cor"), QStringLiteral("Selecione a cor para o Texto"), [this] {
         if (const auto c = m_ctx.dialogs.color(this))
             m_editor->execCommand(QStringLiteral("ForeColor"), c->name());
     });
-    formatBar->addSeparator();
-    addAction(formatBar, QStringLiteral("Esquerda"), QStringLiteral("Alinhar à esquerda"),
+    row->addSpacing(8);
+    addAction(row, QStringLiteral("Esquerda"), QStringLiteral(u"Alinhar à esquerda"),
               [this] { m_editor->execCommand(QStringLiteral("JustifyLeft")); });
-    addAction(formatBar, QStringLiteral("Centro"), QStringLiteral("Centralizar"),
+    addAction(row, QStringLiteral("Centro"), QStringLiteral("Centralizar"),
               [this] { m_editor->execCommand(QStringLiteral("JustifyCenter")); });
-    addAction(formatBar, QStringLiteral("Direita"), QStringLiteral(u"Alinhar à direita"),
+    addAction(row, QStringLiteral("Direita"), QStringLiteral(u"Alinhar à direita"),
               [this] { m_editor->execCommand(QStringLiteral("JustifyRight")); });
-    row->addWidget(formatBar);
+    row->addSpacing(8);
 
     m_fonte = labelledCombo(format, row, QStringLiteral("Fonte:"));
     m_fonte->setMinimumContentsLength(14);
@@ -175,7 +173,7 @@ void TfrmEmail::buildBars() {
     m_modelos = labelledCombo(format, row, QStringLiteral("Modelos"));
     m_modelos->setMinimumContentsLength(12);
     row->addStretch();
-    layout()->addWidget(format);
+    static_cast<QBoxLayout*>(layout())->addWidget(format);
 
     connect(m_fonte, &QComboBox::activated, this,
             [this](int) { m_editor->execCommand(QStringLiteral("FontName"), m_fonte->currentText()); });
@@ -195,18 +193,19 @@ void TfrmEmail::buildBars() {
     });
 }
 
-QAction* TfrmEmail::addAction(QToolBar* bar, const QString& caption, const QString& hint,
+QAction* TfrmEmail::addAction(QBoxLayout* row, const QString& caption, const QString& hint,
                               const std::function<void()>& run) {
     auto* action = new QAction(caption, this);
     action->setToolTip(hint);
     connect(action, &QAction::triggered, this, run);
     m_actions << action;
-    if (bar) {
-        bar->addAction(action);
-        // The caption is the control's name; the hint says what it does.
-        bar->widgetForAction(action)->setAccessibleName(caption);
-        bar->widgetForAction(action)->setAccessibleDescription(hint);
-    }
+    auto* button = new QToolButton(this);
+    button->setDefaultAction(action);
+    button->setAutoRaise(true);
+    // The caption is the control's name; the hint says what it does.
+    button->setAccessibleName(caption);
+    button->setAccessibleDescription(hint);
+    row->addWidget(button);
     return action;
 }
 

@@ -11,7 +11,7 @@ class QAction;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QToolBar;
+class QBoxLayout;
 
 // "Envio de Email": the HTML letter editor. The user writes a letter or picks a model, may insert
 // the customers' placeholders, and sends one message per ticked customer of the birthday list.
@@ -56,7 +56,7 @@ protected:
 
 private:
     void buildBars();
-    QAction* addAction(QToolBar* bar, const QString& caption, const QString& hint,
+    QAction* addAction(QBoxLayout* row, const QString& caption, const QString& hint,
                        const std::function<void()>& run);
     void ListarModelos();
     void carrega(const QString& path);
