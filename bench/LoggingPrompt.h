@@ -13,7 +13,7 @@ public:
     void message(Icon, const QString& title, const QString& text) override {
         qCWarning(m_category) << "message box:" << title << text;
     }
-    bool ask(const QString& title, const QString& text) override {
+    bool ask(const QString& title, const QString& text, Icon, Answer) override {
         qCWarning(m_category) << "question (answered No):" << title << text;
         return false;
     }

@@ -27,7 +27,7 @@ public:
     void message(Icon, const QString&, const QString& text) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
     }
-    bool ask(const QString&, const QString&) override { return false; }
+    bool ask(const QString&, const QString&, Icon, Answer) override { return false; }
 };
 
 struct Setup {

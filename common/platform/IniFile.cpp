@@ -1,6 +1,5 @@
 #include "common/platform/IniFile.h"
 
-#include "common/text/AnsiCodec.h"
 #include "common/text/TextEncoding.h"
 #include "common/text/TextRoutines.h"
 
@@ -34,7 +33,10 @@ std::optional<KeyLine> keyLine(const QString& line) {
     const QString key = trimBlanks(QStringView(line).left(eq));
     if (key.isEmpty() || key.startsWith(u';'))
         return std::nullopt;
-    return KeyLine{key, trimBlanks(QStringView(line).mid(eq + 1))};
+    QString value = trimBlanks(QStringView(line).mid(eq + 1));
+    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+        value = value.sliced(1, value.size() - 2);
+    return KeyLine{key, value};
 }
 
 bool sameName(const QString& a, const QString& b) {
@@ -110,12 +112,31 @@ QString IniFile::read(const QString& path, const QString& section, const QString
     return valueIn(readLines(path), section, key);
 }
 
-bool IniFile::write(const QString& path, const QString& section, const QString& key, const QString& value) {
-    QStringList lines = readLines(path);
+bool IniFile::write(const QString& path, const QString& section, const QString& key, const QString& value,
+                    QString* error) {
+    auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    DecodedText text;
+    QFile current(path);
+    if (current.exists()) {
+        // Written back from what could not be read, every other setting would be lost.
+        if (!current.open(QIODevice::ReadOnly))
+            return fail(current.errorString());
+        const QByteArray bytes = current.readAll();
+        if (current.error() != QFileDevice::NoError)
+            return fail(current.errorString());
+        text = decodeWithByteOrderMark(bytes);
+    }
+    QStringList lines = splitLines(text.text);
     setValueIn(lines, section, key, value);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(Ansi::encode(joinLinesCrLf(lines)));
-    return file.commit();
+        return fail(file.errorString());
+    file.write(encodeWithByteOrderMark(joinLinesCrLf(lines), text.encoding));
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
 }

@@ -5,16 +5,20 @@
 #include <QStringList>
 
 // A settings file read and written key by key, as the Windows profile functions do: section and
-// key names compared without regard to case, values with surrounding blanks removed, a missing
-// file, section or key read as empty text; writing keeps every other line as it was and creates
-// whatever is missing. The file is Windows-1252 with CR LF line ends.
+// key names compared without regard to case, values with surrounding blanks removed and then one
+// pair of surrounding double quotes, a missing file, section or key read as empty text; writing
+// keeps every other line as it was and creates whatever is missing, and never touches a file that
+// exists but cannot be read. The file is Windows-1252 with CR LF line ends; a file that starts with
+// a byte-order mark is read and written back in its own encoding.
 class IniFile {
 public:
     // The value of `key` in `section`, or empty text.
     static QString read(const QString& path, const QString& section, const QString& key);
 
-    // Writes `value` under `section`/`key`; false when the file cannot be written.
-    static bool write(const QString& path, const QString& section, const QString& key, const QString& value);
+    // Writes `value` under `section`/`key`; false when the file cannot be read or written, with the
+    // reason in `error` when given.
+    static bool write(const QString& path, const QString& section, const QString& key, const QString& value,
+                      QString* error = nullptr);
 
     // The same rules over a text already in memory, for callers that read several keys at once.
     static QString valueIn(const QStringList& lines, const QString& section, const QString& key);

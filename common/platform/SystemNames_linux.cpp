@@ -25,7 +25,11 @@ QString computerName() {
     char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0)
         return {};
-    return QString::fromLocal8Bit(name);
+    return computerNameOf(QString::fromLocal8Bit(name));
+}
+
+QString computerNameOf(const QString& hostName) {
+    return hostName.section(u'.', 0, 0);
 }
 
 } // namespace SystemNames

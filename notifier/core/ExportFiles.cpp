@@ -2,6 +2,7 @@
 
 #include "notifier/core/NotifierTitles.h"
 
+#include "common/platform/FileLookup.h"
 #include "common/platform/LineReader.h"
 #include "common/text/AnsiCodec.h"
 #include "common/text/ShortDate.h"
@@ -95,6 +96,10 @@ QString exportFileName(ExportKind kind) {
         return QStringLiteral("Locacao.txt");
     }
     return {};
+}
+
+QString exportFilePath(const QString& folder, ExportKind kind) {
+    return findFileIgnoringCase(folder, exportFileName(kind));
 }
 
 int countDueToday(const QString& path, const QDate& today) {

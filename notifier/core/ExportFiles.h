@@ -14,6 +14,9 @@ enum class ExportKind { Aniversariantes, ContasaReceb, ContasaPagar, Locacao };
 
 QString exportFileName(ExportKind kind);
 
+// The file of `kind` in `folder` (with its trailing "/"), found whatever the letter case of its name.
+QString exportFilePath(const QString& folder, ExportKind kind);
+
 // The number of lines dated today, the header line among them, walking the file as the ERP writes
 // it: records without a date of their own take the date of the nearest date line above them, and
 // the walk stops at the first date that sorts after today's as dd/mm/yy text. 0 when the file is

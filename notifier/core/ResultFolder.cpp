@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -27,12 +28,30 @@ QString ResultFolder::firstAddressedTo(const QString& suffix) {
                   [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
         m_stamp = stamp;
         m_suffix = suffix;
+        m_passedOver.removeIf(
+            [this](QHash<QString, QDateTime>::iterator it) { return !m_addressed.contains(it.key()); });
     }
     for (const QString& name : std::as_const(m_addressed)) {
-        if (!m_passedOver.contains(name))
+        if (!passedOver(name))
             return name;
     }
     return {};
+}
+
+void ResultFolder::passOver(const QString& fileName) {
+    m_passedOver.insert(fileName, QFileInfo(m_folder + fileName).metadataChangeTime());
+}
+
+bool ResultFolder::passedOver(const QString& fileName) {
+    const auto it = m_passedOver.constFind(fileName);
+    if (it == m_passedOver.constEnd())
+        return false;
+    // Moving a new result in under the same name gives the entry a new change time.
+    const QFileInfo info(m_folder + fileName);
+    if (info.exists() && info.metadataChangeTime() == it.value())
+        return true;
+    m_passedOver.erase(it);
+    return false;
 }
 
 bool markResultAnnounced(const QString& folder, const QString& fileName) {

@@ -2,6 +2,8 @@
 
 #include "common/platform/DirectoryStamp.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -16,16 +18,19 @@ public:
 
     // The first file, by name with letter case ignored, whose extension (the text after its last
     // ".") equals `suffix` with letter case ignored; empty text when there is none.
-    // Files that are announced but could not be marked are passed over from then on.
+    // Files that are announced but could not be marked are passed over while they stay as they
+    // are: once such a file is gone, or replaced by a new result of the same name, it counts again.
     QString firstAddressedTo(const QString& suffix);
-    void passOver(const QString& fileName) { m_passedOver << fileName; }
+    void passOver(const QString& fileName);
 
 private:
+    bool passedOver(const QString& fileName);
+
     QString m_folder;
     DirectoryStamp m_stamp;
     QString m_suffix;
-    QStringList m_addressed; // files addressed to m_suffix, in name order
-    QStringList m_passedOver;
+    QStringList m_addressed;                // files addressed to m_suffix, in name order
+    QHash<QString, QDateTime> m_passedOver; // file name -> when its entry last changed then
 };
 
 // Marks an announced result F as F + "NTF", moving an older F + "NTF" to F + "NTF2" first. False

@@ -24,8 +24,7 @@ BirthdayList::BirthdayList(ListContext context)
 }
 
 int BirthdayList::load() {
-    auto list =
-        loadBirthdays(m_ctx.folder + exportFileName(ExportKind::Aniversariantes), m_ctx.clock.today());
+    auto list = loadBirthdays(exportFilePath(m_ctx.folder, ExportKind::Aniversariantes), m_ctx.clock.today());
     if (!list)
         return -1;
     wFantasia = list->tradeName;
@@ -169,14 +168,18 @@ void BirthdayList::sendLetters() {
                                         u"para esses números inválidos."));
 
     int written = 0;
+    auto wanted = [this](int row) {
+        return row < m_model.rowCount() && m_model.record(row).selecao == 1 &&
+               !m_model.record(row).celular.isEmpty();
+    };
     // Pending events run between letters, so the list may change under the walk (a click, a
-    // reload from the menu): each row is read afresh and the bound is checked every time.
+    // reload from the menu): each row is read afresh, and checked again after the events.
     for (int row = 0; row < m_model.rowCount(); ++row) {
-        if (m_model.record(row).selecao != 1 || m_model.record(row).celular.isEmpty())
+        if (!wanted(row))
             continue;
         QCoreApplication::processEvents();
-        if (row >= m_model.rowCount())
-            break;
+        if (!wanted(row))
+            continue;
         const BirthdayRecord r = m_model.record(row);
         vModelocarta = carregaIniCarta(m_ctx.settingsFile());
         fillLetter(m_ctx.mCarta, m_ctx.pastaCartas + vModelocarta + u".txt", r.nome, std::nullopt,

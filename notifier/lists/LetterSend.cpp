@@ -19,7 +19,8 @@ bool relayReadyOrAsk(const ListContext& context) {
         return true;
     if (context.prompt.ask(QStringLiteral(u"Atenção!"),
                            QStringLiteral(u"WhatsApp não está configurado!\rPara conectar é necessário "
-                                          u"configurar.\rDeseja fazer isto agora?")) &&
+                                          u"configurar.\rDeseja fazer isto agora?"),
+                           Prompt::Icon::Warning, Prompt::Answer::No) &&
         context.openSettings)
         context.openSettings();
     return false;

@@ -16,7 +16,7 @@ ReceivablesList::ReceivablesList(ListContext context)
     , m_model(m_ctx.clock) {}
 
 int ReceivablesList::load() {
-    auto list = loadReceivables(m_ctx.folder + exportFileName(ExportKind::ContasaReceb));
+    auto list = loadReceivables(exportFilePath(m_ctx.folder, ExportKind::ContasaReceb));
     if (!list)
         return -1;
     m_loaded = true;
@@ -60,14 +60,18 @@ void ReceivablesList::sendLetters() {
     }
 
     int written = 0;
-    // Pending events run between letters, so the list may change under the walk: each row is
-    // read afresh and the bound is checked every time.
+    auto wanted = [this](int row) {
+        return row < m_model.rowCount() && m_model.record(row).selecao == 1 &&
+               !m_model.record(row).fone.isEmpty();
+    };
+    // Pending events run between letters, so the list may change under the walk (a click, a
+    // reload from the menu): each row is read afresh, and checked again after the events.
     for (int row = 0; row < m_model.rowCount(); ++row) {
-        if (m_model.record(row).selecao != 1 || m_model.record(row).fone.isEmpty())
+        if (!wanted(row))
             continue;
         QCoreApplication::processEvents();
-        if (row >= m_model.rowCount())
-            break;
+        if (!wanted(row))
+            continue;
         const ReceivableRecord r = m_model.record(row);
         vModeloConta = u"Modelo" + r.modelo + u"Cob";
         fillLetter(m_ctx.mCarta, m_ctx.pastaCartas + vModeloConta + u".txt", r.cliente, wFantasia,

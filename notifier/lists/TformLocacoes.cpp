@@ -2,9 +2,9 @@
 
 #include "notifier/lists/LetterSend.h"
 
+#include "common/platform/FileLookup.h"
 #include "notifier/core/ErrorReport.h"
 
-#include <QDir>
 #include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -23,10 +23,8 @@ TformLocacoes::TformLocacoes(const QString& folder, Prompt& prompt, QWidget* par
 }
 
 QString TformLocacoes::rentalsFile(const QString& folder) {
-    const QString name = QStringLiteral("locacao.txt");
     // Windows finds "Locacao.txt" under this name; so do we.
-    const QStringList found = QDir(folder).entryList({name}, QDir::Files);
-    return folder + (found.isEmpty() ? name : found.first());
+    return findFileIgnoringCase(folder, QStringLiteral("locacao.txt"));
 }
 
 void TformLocacoes::showEvent(QShowEvent* event) {

@@ -32,7 +32,7 @@ void TfrmContasPagar::showEvent(QShowEvent* event) {
 
 void TfrmContasPagar::reload() {
     runReportingErrors(m_prompt, [this] {
-        auto list = loadPayables(m_folder + exportFileName(ExportKind::ContasaPagar));
+        auto list = loadPayables(exportFilePath(m_folder, ExportKind::ContasaPagar));
         if (!list)
             return;
         const qsizetype rows = list->records.size();

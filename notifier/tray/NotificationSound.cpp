@@ -2,6 +2,8 @@
 
 #include "notifier/core/CoreLog.h"
 
+#include "common/platform/UserTempFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -23,7 +25,13 @@ void NotificationSound::ExecutarAudio(const QString& resourceID) {
 
     // Written afresh each time (not QFile::copy, which would keep the resource's read-only mode and
     // then refuse to replace the file next time).
-    const QString path = QDir(QDir::tempPath()).filePath(u"Message.wav"_qs);
+    // The user's own place: in a shared one another user's file of this name could not be replaced.
+    const QString folder = userTempFolder();
+    if (folder.isEmpty()) {
+        qCDebug(lcCore) << "no temporary folder of the user's own for the sound";
+        return;
+    }
+    const QString path = QDir(folder).filePath(u"Message.wav"_qs);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(wav) != wav.size() || !out.commit()) {
         qCDebug(lcCore) << "cannot write" << path << out.errorString();

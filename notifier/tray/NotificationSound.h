@@ -7,7 +7,7 @@
 class QSoundEffect;
 
 // Plays the notification chime. The sound is copied out of the program's resources to the
-// temporary folder and played from there, asynchronously; one player is kept and reused.
+// user's own temporary folder and played from there, asynchronously; one player is kept and reused.
 class NotificationSound {
 public:
     NotificationSound();

@@ -13,6 +13,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -185,6 +186,13 @@ void placeAndShowPopup(PopupWindow& popup, int& taskbarHeight) {
             popupPosition(screen->geometry(), screen->availableGeometry(), popup.size(), taskbarHeight));
     else
         taskbarHeight = 0;
+    // A modal window blocks every window shown after it but its own transient ones: the pop-up
+    // could be neither clicked nor held open. As a transient it takes input; it is not owned by the
+    // modal window and outlives it.
+    if (QWindow* modal = QGuiApplication::modalWindow()) {
+        popup.winId();
+        popup.windowHandle()->setTransientParent(modal);
+    }
     popup.show();
     popup.repaint();
     QCoreApplication::processEvents();

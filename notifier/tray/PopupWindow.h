@@ -64,7 +64,8 @@ private:
 QPoint popupPosition(const QRect& screenGeometry, const QRect& availableGeometry, const QSize& popupSize,
                      int& taskbarHeight);
 
-// Moves the pop-up into place on the primary screen and puts it on the screen before returning.
+// Moves the pop-up into place on the primary screen and puts it on the screen before returning;
+// it takes clicks and the pointer even while a modal window is open.
 // Pending events run here, so the pop-up may already be closed (and deleted) on return: callers
 // that keep it must hold it through a QPointer.
 void placeAndShowPopup(PopupWindow& popup, int& taskbarHeight);

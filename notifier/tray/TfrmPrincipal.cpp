@@ -2,6 +2,7 @@
 
 #include "notifier/core/CoreLog.h"
 
+#include "common/platform/FileError.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/UserError.h"
 #include "common/text/AnsiCodec.h"
@@ -148,14 +149,22 @@ QString TfrmPrincipal::carregaChaveINI(const QString& arquivo, const QString& ch
 
 void TfrmPrincipal::editaChaveINI(const QString& arquivo, const QString& chave, const QString& subChave,
                                   const QString& valor) const {
-    if (!IniFile::write(m_folder + arquivo, chave, subChave, valor))
-        qCWarning(lcCore) << "cannot write" << arquivo;
+    QString reason;
+    if (!IniFile::write(m_folder + arquivo, chave, subChave, valor, &reason))
+        throw FileError(u"Não foi possível gravar a configuração " + subChave + u" em " + m_folder + arquivo +
+                        u": " + reason);
 }
 
 void TfrmPrincipal::criaIni() {
-    if (!QFile::exists(m_folder + kSettingsFile))
-        editaChaveINI(kSettingsFile, QStringLiteral("CONFIGURACAO"), QStringLiteral("ATIVASOM"),
-                      QStringLiteral("S"));
+    // A folder that takes no file is reported by the default letters right after.
+    if (!QFile::exists(m_folder + kSettingsFile)) {
+        try {
+            editaChaveINI(kSettingsFile, QStringLiteral("CONFIGURACAO"), QStringLiteral("ATIVASOM"),
+                          QStringLiteral("S"));
+        } catch (const FileError& e) {
+            qCWarning(lcCore).noquote() << e.text();
+        }
+    }
     const QString som = trimBlanks(
         carregaChaveINI(kSettingsFile, QStringLiteral("CONFIGURACAO"), QStringLiteral("ATIVASOM")));
     m_tray.setSoundChecked(som != u"N");
@@ -212,7 +221,7 @@ void TfrmPrincipal::openForm(FormTarget form, bool applyRelayRule) {
 
 bool TfrmPrincipal::runCheck(int kind) {
     const auto exportKind = static_cast<ExportKind>(kind);
-    const int count = countDueToday(m_folder + exportFileName(exportKind), m_clock.today());
+    const int count = countDueToday(exportFilePath(m_folder, exportKind), m_clock.today());
     const auto popup = dueTodayPopup(exportKind, count);
     if (!popup)
         return false;

@@ -3,6 +3,7 @@
 #include "common/platform/Addresses.h"
 #include "common/platform/Prompt.h"
 #include "common/platform/UrlDownload.h"
+#include "common/platform/UserTempFolder.h"
 #include "common/text/TextEncoding.h"
 #include "relay/engine/EngineLog.h"
 #include "relay/engine/TCSVImport.h"
@@ -85,7 +86,7 @@ TWhatsEngineJS::TWhatsEngineJS(TWhatsEngineJSRuntime& runtime, Prompt& prompt, c
     : m_runtime(runtime)
     , m_prompt(prompt)
     , m_programFolder(programFolder)
-    , m_stagingFolder(QDir::tempPath()) {
+    , m_stagingFolder(userTempFolder()) {
     const Addresses addresses(programFolder);
     m_jsUrl = addresses.scriptWapi();
     m_siteAddress = addresses.downloads();
@@ -99,6 +100,8 @@ TWhatsEngineJS::~TWhatsEngineJS() {
 }
 
 QString TWhatsEngineJS::StagingPath() const {
+    if (m_stagingFolder.isEmpty())
+        return {};
     return QDir(m_stagingFolder).filePath(StagingFileName());
 }
 
@@ -158,6 +161,10 @@ bool TWhatsEngineJS::LoadScript(Source source) {
 
 QString TWhatsEngineJS::DownloadScript() {
     const QString staging = StagingPath();
+    if (staging.isEmpty()) {
+        qCWarning(lcEngine) << "no temporary folder of the user's own; script download skipped";
+        return {};
+    }
     DelFileTemp();
     // In a shared temporary folder a copy left by someone else cannot be removed; never read it.
     if (QFileInfo::exists(staging)) {

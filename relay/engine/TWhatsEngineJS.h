@@ -89,7 +89,7 @@ public:
     // Version_JS of the held script; empty while no valid script is held.
     const QString& JSVersion() const { return m_jsVersion; }
 
-    // Where the staging copy of a download is written; the system's temporary folder by default.
+    // Where the staging copy of a download is written; the user's own temporary folder by default.
     void setStagingFolder(const QString& folder) { m_stagingFolder = folder; }
     QString StagingPath() const;
 

@@ -1,10 +1,14 @@
 #include "common/platform/IniFile.h"
 #include "common/text/AnsiCodec.h"
 
+#include "FileModesObeyed.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,4 +56,48 @@ TEST(IniFile, WritingKeepsOtherLinesAndCreatesWhatIsMissing) {
 
 TEST(IniFile, AWriteThatCannotHappenReportsFalse) {
     EXPECT_FALSE(IniFile::write(u"/nonexistent-folder/x.ini"_qs, u"A"_qs, u"B"_qs, u"C"_qs));
+}
+
+TEST(IniFile, AValueInDoubleQuotesReadsWithoutThem) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("conf.ini"));
+    writeAll(path, "[A]\r\nspaced = \"  a b  \" \r\ninner=\"x\"y\"\r\nlone=\"\r\nempty=\"\"\r\n"
+                   "single='s'\r\nhalf=\"open\r\n");
+    const struct {
+        const char16_t* key;
+        const char16_t* value;
+    } cases[] = {{u"spaced", u"  a b  "}, {u"inner", u"x\"y"}, {u"lone", u"\""},
+                 {u"empty", u""},         {u"single", u"'s'"}, {u"half", u"\"open"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IniFile::read(path, u"A"_qs, QString::fromUtf16(c.key)), QString::fromUtf16(c.value))
+            << QString::fromUtf16(c.key).toStdString();
+}
+
+TEST(IniFile, AFileThatCannotBeReadIsNeverOverwritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("conf.ini"));
+    const QByteArray settings("[EMAIL]\r\nEmail=loja@example.com\r\n[CONFIGURACAO]\r\nATIVASOM=S\r\n");
+    writeAll(path, settings);
+    ::chmod(QFile::encodeName(path).constData(), 0200);
+    {
+        const FileModesObeyed obeyed;
+        QString error;
+        EXPECT_FALSE(IniFile::write(path, u"CONFIGURACAO"_qs, u"ATIVASOM"_qs, u"N"_qs, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    EXPECT_EQ(readAll(path), settings);
+}
+
+TEST(IniFile, AFileWithAByteOrderMarkIsWrittenBackInItsOwnEncoding) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("conf.ini"));
+    writeAll(path, "\xEF\xBB\xBF[A]\r\nx=\xC3\xA7\r\n");
+    ASSERT_TRUE(IniFile::write(path, u"A"_qs, u"y"_qs, QStringLiteral(u"ã")));
+    EXPECT_EQ(readAll(path), QByteArray("\xEF\xBB\xBF[A]\r\nx=\xC3\xA7\r\ny=\xC3\xA3\r\n"));
+
+    writeAll(path, QByteArray("\xFF\xFE[\0A\0]\0\r\0\n\0", 12));
+    ASSERT_TRUE(IniFile::write(path, u"A"_qs, u"y"_qs, QStringLiteral(u"ã")));
+    EXPECT_EQ(readAll(path), QByteArray("\xFF\xFE[\0A\0]\0\r\0\n\0y\0=\0\xE3\0\r\0\n\0", 22));
+    EXPECT_EQ(IniFile::read(path, u"a"_qs, u"Y"_qs), QStringLiteral(u"ã"));
 }

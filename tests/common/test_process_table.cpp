@@ -92,6 +92,16 @@ protected:
 
 } // namespace
 
+TEST(SystemNames, TheComputerNameIsTheHostNameUpToItsFirstDot) {
+    EXPECT_EQ(SystemNames::computerNameOf(u"pc01.loja.example.com.br"_qs), u"pc01");
+    EXPECT_EQ(SystemNames::computerNameOf(u"PC01"_qs), u"PC01");
+    EXPECT_EQ(SystemNames::computerNameOf(QString()), u"");
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    EXPECT_EQ(GetComputerNameFunc(), SystemNames::computerNameOf(QString::fromLocal8Bit(host)));
+    EXPECT_FALSE(GetComputerNameFunc().contains(u'.'));
+}
+
 TEST(ProcessFilter, NamesTheProgramThatPassesLastInTableOrder) {
     struct Case {
         QString caminho;

@@ -1,5 +1,6 @@
 // Settings files are edited by hand: whatever they hold, a value written under a plain section and
-// key must read back trimmed, both over lines in memory and through the file.
+// key must read back trimmed (and without one pair of surrounding double quotes), both over lines
+// in memory and through the file.
 #include "FuzzSupport.h"
 
 #include "common/platform/IniFile.h"
@@ -20,6 +21,12 @@ QString plainName(QByteArrayView bytes) {
         name += QLatin1Char(plain ? b : kAlphabet[u % (sizeof kAlphabet - 1)]);
     }
     return name.isEmpty() ? QStringLiteral("S") : name;
+}
+
+// What a written value reads back as.
+QString readBack(const QString& value) {
+    const QString t = trimBlanks(value);
+    return t.size() >= 2 && t.startsWith(u'"') && t.endsWith(u'"') ? t.sliced(1, t.size() - 2) : t;
 }
 
 } // namespace
@@ -45,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QStringList lines = splitLines(Ansi::decode(file));
     IniFile::valueIn(lines, section, key);
     IniFile::setValueIn(lines, section, key, value);
-    FUZZ_CHECK(IniFile::valueIn(lines, section, key) == trimBlanks(value));
+    FUZZ_CHECK(IniFile::valueIn(lines, section, key) == readBack(value));
 
     scratch.write(file);
     IniFile::read(scratch.path(), section, key);
@@ -55,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QFile back(scratch.path());
     FUZZ_CHECK(back.open(QIODevice::ReadOnly));
     if (detectByteOrderMark(back.readLine()) == TextEncoding::Ansi)
-        FUZZ_CHECK(IniFile::read(scratch.path(), section, key) == trimBlanks(value));
+        FUZZ_CHECK(IniFile::read(scratch.path(), section, key) == readBack(value));
     return 0;
 }

@@ -171,3 +171,15 @@ TEST_F(ExportFilesTest, RentalsReadEveryLineAndSkipTheFourthAndFifthFields) {
     EXPECT_EQ(list->records[1].fornecedor, u"LAST");
     EXPECT_TRUE(list->reachedEnd);
 }
+
+TEST_F(ExportFilesTest, TheFilesAreFoundWhateverTheirLetterCase) {
+    const QString folder = install.folder();
+    EXPECT_EQ(exportFilePath(folder, ExportKind::Locacao), folder + u"Locacao.txt");
+    install.writeFile(u"LOCACAO.TXT"_qs, "x");
+    EXPECT_EQ(exportFilePath(folder, ExportKind::Locacao), folder + u"LOCACAO.TXT");
+    // The name as written wins over another spelling.
+    install.writeFile(u"Locacao.txt"_qs, "x");
+    EXPECT_EQ(exportFilePath(folder, ExportKind::Locacao), folder + u"Locacao.txt");
+    install.writeFile(u"contasareceb.txt"_qs, "x");
+    EXPECT_EQ(exportFilePath(folder, ExportKind::ContasaReceb), folder + u"contasareceb.txt");
+}

@@ -1,3 +1,4 @@
+#include "FileModesObeyed.h"
 #include "ManualClock.h"
 #include "ScriptedPrompt.h"
 #include "TempInstall.h"
@@ -21,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <future>
+
+#include <sys/stat.h>
 
 void qorvaInitResources();
 
@@ -197,6 +201,26 @@ TEST_F(MainWindowTest, SoundSettingOnlyCapitalNSwitchesItOff) {
               u"S");
 }
 
+TEST_F(MainWindowTest, ASettingsFileThatCannotBeReadIsReportedAndKept) {
+    const QByteArray settings("[EMAIL]\r\nEmail=loja@example.com\r\n[CONFIGURACAO]\r\nATIVASOM=S\r\n");
+    install.writeFile(u"confNotificacao.ini"_qs, settings);
+    auto principal = start();
+    const QByteArray path = QFile::encodeName(install.path(u"confNotificacao.ini"_qs));
+    ::chmod(path.constData(), 0200);
+    {
+        const FileModesObeyed obeyed;
+        principal->tray().action(QStringLiteral(u"Ativar som na notificação"))->trigger();
+    }
+    ::chmod(path.constData(), 0600);
+    EXPECT_EQ(install.readFile(u"confNotificacao.ini"_qs), settings);
+    EXPECT_TRUE(principal->tray().soundChecked());
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Error);
+    EXPECT_TRUE(prompt.shown[0].text.startsWith(u"Não foi possível gravar a configuração ATIVASOM em " +
+                                                install.path(u"confNotificacao.ini"_qs) + u": "))
+        << prompt.shown[0].text.toStdString();
+}
+
 TEST_F(MainWindowTest, RotationShowsOnePopupPerTickStartingWithReceivables) {
     writeExport(u"Aniversariantes.txt"_qs, 3);
     writeExport(u"ContasaReceb.txt"_qs, 2);
@@ -336,6 +360,53 @@ TEST_F(MainWindowTest, TheWatcherAnnouncesResultsForThisWorkstationOnceEach) {
     EXPECT_EQ(file(install.path(u"EnvioWhats/Enviados/doc123"_qs + mine.toUpper() + u"NTF2")), "x");
     EXPECT_TRUE(QFile::exists(install.path(u"EnvioWhats/Enviados/outro.PC99_jose"_qs)));
     EXPECT_TRUE(principal->timerArquivos().isActive());
+}
+
+TEST_F(MainWindowTest, AResultThatCannotBeMarkedIsPassedOverOnlyWhileItLasts) {
+    install.writeFile(u"libcef.dll"_qs, "");
+    auto principal = start();
+    StandIn relay(install.folder(), principal->vnomewhats);
+    const QString result =
+        install.path(u"EnvioWhats/Enviados/doc7."_qs + principal->eTerminal + u'_' + principal->eUsuario);
+    // Folders in the way of both marks: the renames fail.
+    ASSERT_TRUE(QDir().mkpath(result + u"NTF"));
+    ASSERT_TRUE(QDir().mkpath(result + u"NTF2"));
+    auto announcedOnNextTicks = [&] {
+        if (principal->currentPopup())
+            principal->currentPopup()->close();
+        QCoreApplication::processEvents();
+        clock.advance(1300);
+        return principal->currentPopup() != nullptr;
+    };
+    auto writeResult = [&](const QByteArray& text) {
+        // File times step by the kernel's tick; the relay's results come seconds apart.
+        QThread::msleep(20);
+        QFile f(result + u".new");
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        f.close();
+        // As the relay files a result: moved in whole, over whatever has that name.
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(result).constData()), 0);
+    };
+
+    writeResult("1");
+    principal->timerArquivos().start();
+    EXPECT_TRUE(announcedOnNextTicks());
+    EXPECT_FALSE(announcedOnNextTicks());
+    EXPECT_FALSE(announcedOnNextTicks());
+
+    // Gone, and later a new result of the same name: announced.
+    QFile::remove(result);
+    EXPECT_FALSE(announcedOnNextTicks());
+    writeResult("2");
+    EXPECT_TRUE(announcedOnNextTicks());
+    EXPECT_FALSE(announcedOnNextTicks());
+
+    // Replaced between two looks: announced too.
+    writeResult("3");
+    EXPECT_TRUE(announcedOnNextTicks());
+    EXPECT_FALSE(announcedOnNextTicks());
 }
 
 TEST_F(MainWindowTest, TheWatcherRestartsAKilledRelayAndAnnouncesNothingUntilItRuns) {

@@ -1,4 +1,5 @@
 #include "ManualClock.h"
+#include "common/platform/UserTempFolder.h"
 #include "notifier/tray/ExecExplorer.h"
 #include "notifier/tray/NotificationSound.h"
 #include "notifier/tray/PopupWindow.h"
@@ -230,19 +231,29 @@ TEST_F(PopupWindowTest, TwoAnnouncementsStackAtTheSamePlaceNewestOnTop) {
     EXPECT_FALSE(second);
 }
 
-TEST(NotificationSoundTest, WritesTheChimeToTheTemporaryFolderAndReturnsAtOnce) {
+TEST(NotificationSoundTest, WritesTheChimeToTheUsersOwnTemporaryFolderAndReturnsAtOnce) {
     qorvaInitResources();
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QByteArray oldTmp = qgetenv("TMPDIR");
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
 
     QFile resource(u":/sounds/MESSAGE.wav"_qs);
     ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
     const QByteArray wav = resource.readAll();
 
+    // Another user's chime in the shared folder is no concern of ours.
+    const QString shared = QDir(tmp.path()).filePath(u"Message.wav"_qs);
+    {
+        QFile other(shared);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("other user");
+    }
     NotificationSound sound;
-    const QString written = QDir(tmp.path()).filePath(u"Message.wav"_qs);
+    const QString written = QDir(userTempFolder()).filePath(u"Message.wav"_qs);
+    ASSERT_TRUE(written.startsWith(tmp.path() + u"/qorva-"));
     {
         // A stale file from an earlier run is replaced.
         QFile stale(written);
@@ -260,12 +271,24 @@ TEST(NotificationSoundTest, WritesTheChimeToTheTemporaryFolderAndReturnsAtOnce) 
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), wav);
     }
+    QFile other(shared);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), "other user");
+
+    // The session's runtime folder comes first.
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    sound.ExecutarAudio(u"MESSAGE"_qs);
+    EXPECT_TRUE(QFile::exists(runtime.filePath(u"Message.wav"_qs)));
     sound.ExecutarAudio(u"NADA"_qs); // unknown sounds are silently ignored
 
-    if (oldTmp.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", oldTmp);
+    for (const auto& [name, value] :
+         {std::pair{"TMPDIR", oldTmp}, std::pair{"XDG_RUNTIME_DIR", oldRuntime}}) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
 
     ASSERT_EQ(wav.size(), 44 + 9952);
     const auto u16 = [&wav](int at) { return qFromLittleEndian<quint16>(wav.constData() + at); };

@@ -13,13 +13,14 @@ public:
         QString title;
         QString text;
         bool question;
+        Answer preselected = Answer::Yes; // questions only
     };
 
     void message(Icon icon, const QString& title, const QString& text) override {
         shown.append({icon, title, text, false});
     }
-    bool ask(const QString& title, const QString& text) override {
-        shown.append({Icon::Information, title, text, true});
+    bool ask(const QString& title, const QString& text, Icon icon, Answer preselected) override {
+        shown.append({icon, title, text, true, preselected});
         return answers.isEmpty() ? false : answers.takeFirst();
     }
 

@@ -16,6 +16,7 @@
 #include "notifier/tray/TfrmPrincipal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
@@ -23,10 +24,13 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +220,8 @@ TEST_F(ListWindowsTest, WithoutTheRelayTheSendAsksToSetWhatsAppUp) {
         QTest::mouseClick(w->btnWhatsApp(), Qt::LeftButton);
     ASSERT_EQ(prompt.shown.size(), 2);
     EXPECT_TRUE(prompt.shown[0].question);
+    EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Warning);
+    EXPECT_EQ(prompt.shown[0].preselected, Prompt::Answer::No);
     EXPECT_EQ(prompt.shown[0].title, u"Atenção!");
     EXPECT_EQ(
         prompt.shown[0].text,
@@ -281,6 +287,39 @@ TEST_F(ListWindowsTest, ReceivablesWindowFromTheMenuColoursTicksAndSendsDunningL
     w->desmarcarTodos()->trigger();
     QTest::mouseClick(w->btnWhatsApp(), Qt::LeftButton);
     EXPECT_EQ(texts(), QStringList{u"Selecione o(s) aniversariante(s) para enviar o WhatsApp!"_qs});
+}
+
+TEST_F(ListWindowsTest, AReloadBetweenLettersSendsNothingToCustomersWhoWereNotTicked) {
+    writeBirthdays();
+    writeReceivables();
+    windows->open(u"frmNiverCliente"_qs);
+    windows->open(u"frmContasReceber"_qs);
+    auto& birthdays = windows->niverCliente()->list();
+    auto& receivables = windows->contasReceber()->list();
+    birthdays.marcarTodos();
+    receivables.marcarTodos();
+    // Opened again from the menu while the first letter waits for the window events: the lists
+    // are read anew with other customers, none of them ticked.
+    QTimer::singleShot(0, [&] {
+        install.writeFile(u"Aniversariantes.txt"_qs,
+                          ansiLines({u"13/12/2026|LOJA X"_qs, u"CARLA DIAS|13/12/1990|(11) 91111-2222|||"_qs,
+                                     u"DANI REIS|13/12/1991|(11) 93333-4444|||"_qs, QString()}));
+        windows->open(u"frmNiverCliente"_qs);
+    });
+    birthdays.enviarWhatsApp();
+    QTimer::singleShot(0, [&] {
+        install.writeFile(
+            u"ContasaReceb.txt"_qs,
+            ansiLines({u"13/12/2026|LOJA X"_qs, u"13/12/2026|EDU|1,00|A|B|C|D|1|(11) 95555-6666"_qs,
+                       u"13/12/2026|FABI|2,00|A|B|C|D|1|(11) 97777-8888"_qs, QString()}));
+        windows->open(u"frmContasReceber"_qs);
+    });
+    receivables.enviarWhatsApp();
+
+    EXPECT_EQ(birthdays.model().record(0).nome, u"CARLA DIAS");
+    EXPECT_EQ(receivables.model().record(0).cliente, u"EDU");
+    EXPECT_EQ(handOffFiles(), QStringList());
+    EXPECT_FALSE(texts().contains(kSent));
 }
 
 TEST_F(ListWindowsTest, AModeloWithoutTemplateStopsTheSendAtThatRowAndKeepsEarlierFiles) {
@@ -377,6 +416,74 @@ TEST_F(ListWindowsTest, RentalsWindowIsMadeForEachOpeningAndDestroyedWhenClosed)
     ASSERT_NE(windows->locacoes(), nullptr);
     EXPECT_EQ(windows->locacoes()->model().rowCount(), 2);
     windows->locacoes()->close();
+}
+
+TEST_F(ListWindowsTest, TheChecksAndTheListsFindTheExportFilesWhateverTheirLetterCase) {
+    const QString header = u"13/12/2026|LOJA X"_qs;
+    install.writeFile(u"aniversariantes.TXT"_qs,
+                      ansiLines({header, u"ANA LIMA|13/12/1990|(11) 98765-4321|||"_qs, QString()}));
+    install.writeFile(u"CONTASARECEB.txt"_qs,
+                      ansiLines({header, u"13/12/2026|ANA|1|A|B|C|D|1|1187654321"_qs, QString()}));
+    install.writeFile(u"contasapagar.txt"_qs, ansiLines({header, u"13/12/2026|FORNECEDOR|"_qs, QString()}));
+    install.writeFile(u"locacao.txt"_qs,
+                      ansiLines({header, u"13/12/2026|CLIENTE|1|x|y||MESA"_qs, QString()}));
+
+    EXPECT_TRUE(principal->VerificaAniversariantes());
+    EXPECT_TRUE(principal->VerificaContasReceber());
+    EXPECT_TRUE(principal->VerificaContasPagar());
+    EXPECT_TRUE(principal->VerificaLocacao());
+    EXPECT_EQ(principal->currentPopup()->form(), u"formLocacoes");
+
+    windows->open(u"frmNiverCliente"_qs);
+    EXPECT_EQ(windows->niverCliente()->list().model().rowCount(), 1);
+    windows->open(u"frmContasReceber"_qs);
+    EXPECT_EQ(windows->contasReceber()->list().model().rowCount(), 1);
+    windows->open(u"frmContasPagar"_qs);
+    EXPECT_EQ(windows->contasPagar()->model().rowCount(), 1);
+    windows->contasPagar()->close();
+    windows->open(u"formLocacoes"_qs);
+    EXPECT_EQ(windows->locacoes()->model().rowCount(), 1);
+    windows->locacoes()->close();
+}
+
+TEST_F(ListWindowsTest, PopupsStayUsableOverThePayablesAndRentalsWindows) {
+    writeBirthdays();
+    windows->open(u"frmNiverCliente"_qs);
+    TfrmNiverCliente* birthdays = windows->niverCliente();
+    for (const QString& form : {u"frmContasPagar"_qs, u"formLocacoes"_qs}) {
+        windows->open(form);
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr) << form.toStdString();
+
+        // What it covers stays blocked: a click on a row of the birthday window ticks nothing.
+        const QModelIndex row = birthdays->grid()->model()->index(0, 1);
+        const QPoint rowCentre =
+            birthdays->grid()->viewport()->mapTo(birthdays, birthdays->grid()->visualRect(row).center());
+        QTest::mouseClick(birthdays->windowHandle(), Qt::LeftButton, {}, rowCentre);
+        EXPECT_EQ(birthdays->list().model().record(0).selecao, 0) << form.toStdString();
+
+        // A pop-up that appears meanwhile is held open by the pointer and closed by its picture.
+        principal->MostraPopUp(u"t"_qs, u"m"_qs, u"frmContasReceber"_qs, true, QString());
+        QPointer<PopupWindow> popup = principal->currentPopup();
+        ASSERT_NE(popup, nullptr);
+        QTest::mouseMove(popup->windowHandle(), QPoint(2, 2));
+        QTest::mouseMove(popup->windowHandle(), popup->messageLabel()->geometry().center());
+        EXPECT_FALSE(popup->closeTimer().isActive()) << form.toStdString();
+        QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
+                          popup->closePicture()->geometry().center());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(popup.isNull()) << form.toStdString();
+
+        // And a click on its text opens what it announces.
+        principal->MostraPopUp(u"t"_qs, u"m"_qs, u"frmContasReceber"_qs, true, QString());
+        popup = principal->currentPopup();
+        QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
+                          popup->messageLabel()->geometry().center());
+        ASSERT_NE(windows->contasReceber(), nullptr) << form.toStdString();
+        EXPECT_TRUE(windows->contasReceber()->isVisible());
+        windows->contasReceber()->hide();
+        modal->close();
+    }
 }
 
 TEST_F(ListWindowsTest, AVisibleBirthdayWindowPausesTheCheckRotation) {

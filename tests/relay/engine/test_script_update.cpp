@@ -1,3 +1,4 @@
+#include "common/platform/UserTempFolder.h"
 #include "relay/engine/TWhatsEngineJS.h"
 #include "tests/common/test_url_download_standin.h"
 #include "tests/relay/engine/test_script_fixtures.h"
@@ -6,6 +7,7 @@
 #include "TempInstall.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -83,6 +85,31 @@ TEST_F(ScriptUpdate, DownloadIsValidatedStagedStoredAndStamped) {
 
     holder.reset();
     EXPECT_FALSE(QFileInfo::exists(stagingFile()));
+}
+
+TEST_F(ScriptUpdate, TheStagingCopyIsStagedInTheUsersOwnTemporaryFolder) {
+    QTemporaryDir shared;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    // What another user's relay left in the shared folder, beyond this user's reach.
+    ASSERT_TRUE(QDir(shared.path()).mkpath(TWhatsEngineJS::StagingFileName() + u"/x"));
+
+    auto holder = std::make_unique<TWhatsEngineJS>(runtime, prompt, install.folder());
+    EXPECT_EQ(holder->StagingPath(), QDir(userTempFolder()).filePath(TWhatsEngineJS::StagingFileName()));
+    EXPECT_TRUE(holder->StagingPath().startsWith(shared.path() + u"/qorva-"));
+    EXPECT_TRUE(holder->UpdateNow());
+    EXPECT_EQ(holder->JSVersion(), u"2.0.0"_qs);
+    holder.reset();
+
+    for (const auto& [name, value] :
+         {std::pair{"TMPDIR", oldTmp}, std::pair{"XDG_RUNTIME_DIR", oldRuntime}}) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
 }
 
 TEST_F(ScriptUpdate, FreshStoredScriptIsReadWithoutDownload) {
