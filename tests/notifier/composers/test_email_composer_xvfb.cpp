@@ -222,6 +222,15 @@ TEST_F(EmailComposer, SendFillsEachLetterAndHandsThePictureByItsPath) {
     EXPECT_EQ(prompt.shown.last().text, u"Email(s) enviado(s)!"_qs);
     // The letter on disk keeps what the editor wrote.
     EXPECT_TRUE(body().contains(u"src=\"file:///"_qs));
+
+    // "Parar" on the panel ends the walk after the message on its way.
+    canal.sent.clear();
+    canal.afterSend = [&] { frm->progresso()->parar()->click(); };
+    frm->btnEnviar()->click();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(canal.sent.size(), 1);
+    EXPECT_EQ(prompt.shown.last().text, u"Envio interrompido: 1 de 2 email(s) enviado(s)."_qs);
+    EXPECT_TRUE(frm->btnEnviar()->isEnabled());
 }
 
 TEST_F(EmailComposer, ALetterNeitherRunsScriptsNorLeavesThePage) {
