@@ -463,7 +463,7 @@ TEST_F(ListWindowsTest, PopupsStayUsableOverThePayablesAndRentalsWindows) {
         EXPECT_EQ(birthdays->list().model().record(0).selecao, 0) << form.toStdString();
 
         // A pop-up that appears meanwhile is held open by the pointer and closed by its picture.
-        principal->MostraPopUp(u"t"_qs, u"m"_qs, u"frmContasReceber"_qs, true, QString());
+        principal->MostraPopUp(u"t"_qs, u"m"_qs, FormTarget::ContasReceber, true, QString());
         QPointer<PopupWindow> popup = principal->currentPopup();
         ASSERT_NE(popup, nullptr);
         QTest::mouseMove(popup->windowHandle(), QPoint(2, 2));
@@ -475,7 +475,7 @@ TEST_F(ListWindowsTest, PopupsStayUsableOverThePayablesAndRentalsWindows) {
         EXPECT_TRUE(popup.isNull()) << form.toStdString();
 
         // And a click on its text opens what it announces.
-        principal->MostraPopUp(u"t"_qs, u"m"_qs, u"frmContasReceber"_qs, true, QString());
+        principal->MostraPopUp(u"t"_qs, u"m"_qs, FormTarget::ContasReceber, true, QString());
         popup = principal->currentPopup();
         QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
                           popup->messageLabel()->geometry().center());
