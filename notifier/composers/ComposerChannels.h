@@ -25,11 +25,12 @@ struct ContaSms {
 
 // The e-mail channel as the composer sees it: one message per call, on its own connection. The
 // channel reports its own connection and sending failures to the user; an error it throws (a
-// setting that is not a number) stops the composer's walk.
+// setting that is not a number) stops the composer's walk. False means the machine has no Internet
+// connection and nothing was tried.
 class CanalEmail {
 public:
     virtual ~CanalEmail() = default;
-    virtual void EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
+    virtual bool EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
                             const QString& assunto, const QString& nome) = 0;
 };
 

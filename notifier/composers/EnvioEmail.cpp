@@ -27,6 +27,7 @@ int EnvioEmail::envia(const QList<Destinatario>& clientes, int total, const QStr
             escondeProgresso();
     });
     int n = 1;
+    bool semConexao = false;
     for (const Destinatario& cliente : clientes) {
         if (m_parar)
             break;
@@ -37,8 +38,12 @@ int EnvioEmail::envia(const QList<Destinatario>& clientes, int total, const QStr
             break;
         if (cliente.email.isEmpty())
             continue;
-        m_canal.EnviaEMail(conta, Placeholders::preenche(html, cliente, true), cliente.email, assunto,
-                           cliente.nome);
+        // Without a connection nothing was tried: the walk must not count it, nor announce success.
+        if (!m_canal.EnviaEMail(conta, Placeholders::preenche(html, cliente, true), cliente.email, assunto,
+                                cliente.nome)) {
+            semConexao = true;
+            break;
+        }
         ++n;
     }
     const int enviados = n - 1;
@@ -46,7 +51,12 @@ int EnvioEmail::envia(const QList<Destinatario>& clientes, int total, const QStr
                         << (m_parar ? "(stopped)" : "");
     if (escondeProgresso)
         escondeProgresso();
-    if (m_parar)
+    if (semConexao)
+        m_prompt.message(Prompt::Icon::Warning, QStringLiteral("ENVIO EMAIL."),
+                         QStringLiteral(u"Sem conexão com a Internet: %1 de %2 email(s) enviado(s).")
+                             .arg(enviados)
+                             .arg(total));
+    else if (m_parar)
         m_prompt.message(
             Prompt::Icon::Information, QStringLiteral("ENVIO EMAIL."),
             QStringLiteral(u"Envio interrompido: %1 de %2 email(s) enviado(s).").arg(enviados).arg(total));

@@ -6,10 +6,11 @@
 
 #include "common/platform/Prompt.h"
 
-void SmtpCanalEmail::EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
+bool SmtpCanalEmail::EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
                                 const QString& assunto, const QString& nome) {
-    ::EnviaEMail(m_context, conta.email, conta.senha, conta.autenticacao, conta.smtp, conta.protocoloSsl,
-                 conta.remetente, conta.porta, conta.conexaoSegura, corpo, destinatario, assunto, nome);
+    return ::EnviaEMail(m_context, conta.email, conta.senha, conta.autenticacao, conta.smtp,
+                        conta.protocoloSsl, conta.remetente, conta.porta, conta.conexaoSegura, corpo,
+                        destinatario, assunto, nome);
 }
 
 QString ZenviaCanalSms::RemoveAcento(const QString& texto) {

@@ -8,7 +8,7 @@ class SmtpCanalEmail final : public CanalEmail {
 public:
     explicit SmtpCanalEmail(ChannelContext context)
         : m_context(std::move(context)) {}
-    void EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
+    bool EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
                     const QString& assunto, const QString& nome) override;
 
 private:

@@ -14,13 +14,17 @@ public:
         ContaEmail conta;
         QString corpo, destinatario, assunto, nome;
     };
-    void EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
+    bool EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
                     const QString& assunto, const QString& nome) override {
+        if (!connected)
+            return false;
         sent.append({conta, corpo, destinatario, assunto, nome});
         if (afterSend)
             afterSend();
+        return true;
     }
     QList<Sent> sent;
+    bool connected = true;
     std::function<void()> afterSend;
 };
 

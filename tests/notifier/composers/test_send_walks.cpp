@@ -96,6 +96,18 @@ TEST(EnvioEmail, PararEndsAfterTheMessageOnItsWayAndSaysHowManyWent) {
     EXPECT_FALSE(envio.enviando());
 }
 
+TEST(EnvioEmail, NoConnectionStopsTheWalkAndIsNotAnnouncedAsSent) {
+    RecordingEmail canal;
+    ScriptedPrompt prompt;
+    EnvioEmail envio(canal, prompt);
+    canal.connected = false;
+    EXPECT_EQ(envio.envia(kClientes, 2, u"<BODY>x</BODY>"_qs, u"A"_qs, {}), 0);
+    EXPECT_TRUE(canal.sent.isEmpty());
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Warning);
+    EXPECT_EQ(prompt.shown[0].text, u"Sem conexão com a Internet: 0 de 2 email(s) enviado(s)."_qs);
+}
+
 TEST(EnvioEmail, AChannelErrorStopsTheWalkAndReachesTheCaller) {
     RecordingEmail canal;
     ScriptedPrompt prompt;
