@@ -432,7 +432,7 @@ TEST_F(ListWindowsTest, TheChecksAndTheListsFindTheExportFilesWhateverTheirLette
     EXPECT_TRUE(principal->VerificaContasReceber());
     EXPECT_TRUE(principal->VerificaContasPagar());
     EXPECT_TRUE(principal->VerificaLocacao());
-    EXPECT_EQ(principal->currentPopup()->form(), u"formLocacoes");
+    EXPECT_EQ(principal->currentPopup()->form(), FormTarget::Locacoes);
 
     windows->open(FormTarget::NiverCliente);
     EXPECT_EQ(windows->niverCliente()->list().model().rowCount(), 1);
@@ -450,17 +450,17 @@ TEST_F(ListWindowsTest, PopupsStayUsableOverThePayablesAndRentalsWindows) {
     writeBirthdays();
     windows->open(FormTarget::NiverCliente);
     TfrmNiverCliente* birthdays = windows->niverCliente();
-    for (const QString& form : {u"frmContasPagar"_qs, u"formLocacoes"_qs}) {
+    for (const FormTarget form : {FormTarget::ContasPagar, FormTarget::Locacoes}) {
         windows->open(form);
         QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr) << form.toStdString();
+        ASSERT_NE(modal, nullptr) << formName(form).toStdString();
 
         // What it covers stays blocked: a click on a row of the birthday window ticks nothing.
         const QModelIndex row = birthdays->grid()->model()->index(0, 1);
         const QPoint rowCentre =
             birthdays->grid()->viewport()->mapTo(birthdays, birthdays->grid()->visualRect(row).center());
         QTest::mouseClick(birthdays->windowHandle(), Qt::LeftButton, {}, rowCentre);
-        EXPECT_EQ(birthdays->list().model().record(0).selecao, 0) << form.toStdString();
+        EXPECT_EQ(birthdays->list().model().record(0).selecao, 0) << formName(form).toStdString();
 
         // A pop-up that appears meanwhile is held open by the pointer and closed by its picture.
         principal->MostraPopUp(u"t"_qs, u"m"_qs, FormTarget::ContasReceber, true, QString());
@@ -468,18 +468,18 @@ TEST_F(ListWindowsTest, PopupsStayUsableOverThePayablesAndRentalsWindows) {
         ASSERT_NE(popup, nullptr);
         QTest::mouseMove(popup->windowHandle(), QPoint(2, 2));
         QTest::mouseMove(popup->windowHandle(), popup->messageLabel()->geometry().center());
-        EXPECT_FALSE(popup->closeTimer().isActive()) << form.toStdString();
+        EXPECT_FALSE(popup->closeTimer().isActive()) << formName(form).toStdString();
         QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
                           popup->closePicture()->geometry().center());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(popup.isNull()) << form.toStdString();
+        EXPECT_TRUE(popup.isNull()) << formName(form).toStdString();
 
         // And a click on its text opens what it announces.
         principal->MostraPopUp(u"t"_qs, u"m"_qs, FormTarget::ContasReceber, true, QString());
         popup = principal->currentPopup();
         QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
                           popup->messageLabel()->geometry().center());
-        ASSERT_NE(windows->contasReceber(), nullptr) << form.toStdString();
+        ASSERT_NE(windows->contasReceber(), nullptr) << formName(form).toStdString();
         EXPECT_TRUE(windows->contasReceber()->isVisible());
         windows->contasReceber()->hide();
         modal->close();
