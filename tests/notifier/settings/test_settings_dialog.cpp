@@ -452,7 +452,7 @@ TEST_F(SettingsDialogTest, FromTheListsQuestionThroughTheInstallationToLetters) 
     install.writeFile(u"Aniversariantes.txt"_qs,
                       ansiLines({u"13/12/2026|LOJA X"_qs,
                                  u"ANA LIMA|13/12/1990|(11) 98765-4321|||ana@x.com"_qs, QString()}));
-    windows->open(u"frmNiverCliente"_qs);
+    windows->open(FormTarget::NiverCliente);
     TfrmNiverCliente* list = windows->niverCliente();
     list->marcarTodos()->trigger();
     prompt.answers = {true};
