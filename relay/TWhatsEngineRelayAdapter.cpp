@@ -1,14 +1,24 @@
 #include "relay/TWhatsEngineRelayAdapter.h"
 
+#include "common/platform/Clock.h"
 #include "common/platform/UserError.h"
 #include "relay/browser/TFrmConsole.h"
 #include "relay/engine/TWhatsEngine.h"
 
 #include <QFrame>
+#include <QLoggingCategory>
 #include <QWidget>
 
-TWhatsEngineRelayAdapter::TWhatsEngineRelayAdapter(TWhatsEngine& engine)
-    : m_engine(engine) {
+#include <memory>
+#include <optional>
+
+namespace {
+Q_LOGGING_CATEGORY(lcRelayAdapter, "qorva.relay.adapter")
+}
+
+TWhatsEngineRelayAdapter::TWhatsEngineRelayAdapter(TWhatsEngine& engine, Clock& clock)
+    : m_engine(engine)
+    , m_clock(clock) {
     m_engine.setFormQrCodeType(TFormQrCodeType::Ft_Http);
     m_engine.InjectJS().AutoUpdateTimeOut = 10;
     m_engine.Config().setAutoDelay(1000);
@@ -79,16 +89,40 @@ void TWhatsEngineRelayAdapter::requireWhatsAppId(const QString& number) {
         throw UserError(m_engine.messages().NumeroInvalido);
 }
 
-void TWhatsEngineRelayAdapter::Send(const QString& phoneNumber, const QString& message,
-                                    const QString& etapa) {
-    requireWhatsAppId(phoneNumber);
-    m_engine.Send(phoneNumber, message, etapa);
+bool TWhatsEngineRelayAdapter::waitTaken(const std::function<void(TSendDone)>& send) {
+    // Shared with the engine's closures, which may answer after this wait has given up.
+    auto result = std::make_shared<std::optional<TSendResult>>();
+    send([result](TSendResult r) { *result = r; });
+    constexpr int kStepMs = 20;
+    for (int waited = 0; !*result && !m_shutDown && waited < kSendTimeoutMs; waited += kStepMs)
+        m_clock.wait(kStepMs);
+    if (!*result) {
+        qCWarning(lcRelayAdapter) << "the page did not take the message in time";
+        return false;
+    }
+    switch (**result) {
+    case TSendResult::Taken:
+    case TSendResult::Refused: // reported through the error event, which the relay ignores
+        return true;
+    case TSendResult::PageRefused:
+        throw UserError(m_engine.messages().ErroDesconhecido);
+    case TSendResult::NotTaken:
+        break;
+    }
+    return false;
 }
 
-void TWhatsEngineRelayAdapter::SendFile(const QString& phoneNumber, const QString& fileName,
+bool TWhatsEngineRelayAdapter::Send(const QString& phoneNumber, const QString& message,
+                                    const QString& etapa) {
+    requireWhatsAppId(phoneNumber);
+    return waitTaken([&](TSendDone done) { m_engine.Send(phoneNumber, message, etapa, std::move(done)); });
+}
+
+bool TWhatsEngineRelayAdapter::SendFile(const QString& phoneNumber, const QString& fileName,
                                         const QString& message) {
     requireWhatsAppId(phoneNumber);
-    m_engine.SendFile(phoneNumber, fileName, message);
+    return waitTaken(
+        [&](TSendDone done) { m_engine.SendFile(phoneNumber, fileName, message, std::move(done)); });
 }
 
 void TWhatsEngineRelayAdapter::Logtout() {

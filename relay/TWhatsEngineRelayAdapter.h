@@ -2,6 +2,11 @@
 
 #include "relay/app/RelayEngine.h"
 
+#include "relay/engine/SendResult.h"
+
+#include <functional>
+
+class Clock;
 class TWhatsEngine;
 
 // The relay's view of the real engine. Applies the relay's engine settings (QR code inside the
@@ -10,7 +15,7 @@ class TWhatsEngine;
 // about, so the engine behaves as it does with handlers present. The engine outlives the adapter.
 class TWhatsEngineRelayAdapter final : public RelayEngine {
 public:
-    explicit TWhatsEngineRelayAdapter(TWhatsEngine& engine);
+    TWhatsEngineRelayAdapter(TWhatsEngine& engine, Clock& clock);
     ~TWhatsEngineRelayAdapter() override;
     TWhatsEngineRelayAdapter(const TWhatsEngineRelayAdapter&) = delete;
     TWhatsEngineRelayAdapter& operator=(const TWhatsEngineRelayAdapter&) = delete;
@@ -20,8 +25,8 @@ public:
     bool FormQrCodeShowing() const override;
     void showFormQrCode() override;
     QString MyNumber() const override;
-    void Send(const QString& phoneNumber, const QString& message, const QString& etapa) override;
-    void SendFile(const QString& phoneNumber, const QString& fileName, const QString& message) override;
+    bool Send(const QString& phoneNumber, const QString& message, const QString& etapa) override;
+    bool SendFile(const QString& phoneNumber, const QString& fileName, const QString& message) override;
     void Logtout() override;
     void Disconnect() override;
     void ShutDown() override;
@@ -35,7 +40,10 @@ private:
     // The engine only reports a bad number through its error event, which the relay ignores; the
     // intake needs to know at once, so the number is checked here the way the engine checks it.
     void requireWhatsAppId(const QString& number);
+    // Hands a send to the engine and waits, the event loop running, for its result.
+    bool waitTaken(const std::function<void(TSendDone)>& send);
 
     TWhatsEngine& m_engine;
+    Clock& m_clock;
     bool m_shutDown = false;
 };

@@ -1,5 +1,6 @@
 #include "common/platform/Clock.h"
 #include "common/platform/ProgramFolder.h"
+#include "common/platform/Prompt.h"
 #include "common/platform/UserError.h"
 #include "common/text/RelayCopyName.h"
 #include "common/widgets/MessageBoxPrompt.h"
@@ -15,6 +16,9 @@
 
 #include <QApplication>
 
+#include <exception>
+#include <memory>
+
 int main(int argc, char** argv) {
     SystemClock clock;
 
@@ -22,14 +26,12 @@ int main(int argc, char** argv) {
     // so they are in place before the application object exists.
     TCEFConfig runtime(clock);
     runtime.setRuntimeVersions(browserRuntimeVersions());
+    QString startError;
     try {
-        if (!runtime.StartMainProcess()) {
-            qCCritical(lcRelay) << "the browser runtime cannot start";
-            return 1;
-        }
-    } catch (const UserError& e) {
-        qCCritical(lcRelay) << "the browser runtime cannot start:" << e.what();
-        return 1;
+        if (!runtime.StartMainProcess())
+            startError = QStringLiteral("O navegador do %1 não pôde ser iniciado.").arg(relayName());
+    } catch (const std::exception& e) {
+        startError = UserError::textOf(e);
     }
 
     QApplication app(argc, argv);
@@ -38,10 +40,26 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     MessageBoxPrompt prompt;
+    if (!startError.isEmpty()) {
+        qCCritical(lcRelay) << "the browser runtime cannot start:" << startError;
+        prompt.message(Prompt::Icon::Error, relayName(), startError);
+        return 1;
+    }
     QtEngineApplication application;
-    TWhatsEngine engine(runtime, clock, prompt, application, makeFrmConsoleFactory(clock, runtime, prompt));
-    TWhatsEngineRelayAdapter whatsapp(engine);
-    engine.Loaded();
+    // Building the engine creates its folders and reads its settings; what fails there (a program
+    // folder it cannot write, a file where a folder should be, a bad path in the settings) goes to
+    // the error report, and the program ends in order.
+    std::unique_ptr<TWhatsEngine> engine;
+    try {
+        engine = std::make_unique<TWhatsEngine>(runtime, clock, prompt, application,
+                                                makeFrmConsoleFactory(clock, runtime, prompt));
+    } catch (const std::exception& e) {
+        const QString text = UserError::textOf(e);
+        qCCritical(lcRelay) << "the engine cannot start:" << text;
+        prompt.message(Prompt::Icon::Error, relayName(), text);
+        return 1;
+    }
+    TWhatsEngineRelayAdapter whatsapp(*engine, clock);
 
     TfrmPrincipalWS principal(programFolder(), whatsapp, clock, prompt);
     QObject::connect(&principal, &TfrmPrincipalWS::quitRequested, &app, &QCoreApplication::quit,
@@ -50,7 +68,16 @@ int main(int argc, char** argv) {
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &principal,
                      &TfrmPrincipalWS::finishProgram);
 
-    if (!principal.FormCreate())
-        return 0;
+    try {
+        engine->Loaded();
+        if (!principal.FormCreate())
+            return 0;
+    } catch (const std::exception& e) {
+        const QString text = UserError::textOf(e);
+        qCCritical(lcRelay) << "the relay cannot start:" << text;
+        prompt.message(Prompt::Icon::Error, relayName(), text);
+        principal.finishProgram();
+        return 1;
+    }
     return QApplication::exec();
 }

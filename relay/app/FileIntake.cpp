@@ -10,6 +10,7 @@
 #include "relay/app/RelayEngine.h"
 #include "relay/app/RelayLog.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -50,24 +51,59 @@ std::optional<FileIntake::Found> FileIntake::nextFile() const {
     return std::nullopt;
 }
 
+FileIntake::ReadResult FileIntake::readMessageFile(const QString& path, QByteArray& bytes) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError) {
+            m_readFailures.remove(path);
+            return ReadResult::Read;
+        }
+    }
+    bytes.clear();
+    const int failures = ++m_readFailures[path];
+    qCWarning(lcRelay) << "cannot read" << path << file.errorString() << "try" << failures;
+    if (failures < kReadTries)
+        return ReadResult::Later;
+    m_readFailures.remove(path);
+    return ReadResult::GaveUp;
+}
+
+void FileIntake::ensureResultFolders() const {
+    for (const QString& folder : {m_enviados, m_naoEnviados}) {
+        if (!QDir().mkpath(folder))
+            qCWarning(lcRelay) << "cannot create the result folder" << folder;
+    }
+}
+
 void FileIntake::EnviarMensagemWhatsAPP(const QString& ArquivoNome, const QString& ArqIni,
                                         const QString& PastaEnvio, const QString& PastaNaoEnvio) {
     if (!relayInstalled())
         return;
-    QFile file(ArqIni);
+    ensureResultFolders();
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    file.close();
-    const QString text = joinLinesCrLf(splitLines(decodeWithByteOrderMark(bytes).text));
-    const QString destino = HandOff::letterDestination(ArquivoNome);
-
     bool accepted = true;
-    try {
-        m_engine.Send(destino, text, QString());
-    } catch (const std::exception& e) {
+    switch (readMessageFile(ArqIni, bytes)) {
+    case ReadResult::Later:
+        return;
+    case ReadResult::GaveUp:
         accepted = false;
-        qCInfo(lcRelay) << "letter refused:" << ArquivoNome << e.what();
+        break;
+    case ReadResult::Read: {
+        const QString text = joinLinesCrLf(splitLines(decodeWithByteOrderMark(bytes).text));
+        const QString destino = HandOff::letterDestination(ArquivoNome);
+        try {
+            if (!m_engine.Send(destino, text, QString())) {
+                // Not taken by the page: the letter stays for a later tick.
+                qCInfo(lcRelay) << "letter not taken, kept for later:" << ArquivoNome;
+                return;
+            }
+        } catch (const std::exception& e) {
+            accepted = false;
+            qCInfo(lcRelay) << "letter refused:" << ArquivoNome << e.what();
+        }
+        break;
+    }
     }
     if (!accepted) {
         // A refused letter of a name already filed as not sent gets the same "-2" second chance as a
@@ -76,9 +112,11 @@ void FileIntake::EnviarMensagemWhatsAPP(const QString& ArquivoNome, const QStrin
             QFile::remove(ArqIni);
         return;
     }
-    if (!moveFileNoReplace(ArqIni, PastaEnvio))
+    // Once the first move has succeeded, a file now under the hand-off name is a new letter.
+    if (!moveFileNoReplace(ArqIni, PastaEnvio)) {
         moveFileNoReplace(ArqIni, PastaEnvio + u"-2");
-    QFile::remove(ArqIni);
+        QFile::remove(ArqIni);
+    }
 }
 
 QString FileIntake::documentText(const QString& mensagem) {
@@ -95,12 +133,18 @@ void FileIntake::EnviaArquivoWhats(const QString& ArquivoNome, const QString& Ar
     if (!relayInstalled())
         return;
     const QString resultName = HandOff::documentResultName(ArquivoNome);
+    ensureResultFolders();
 
-    QFile file(ArqIni);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    file.close();
+    switch (readMessageFile(ArqIni, bytes)) {
+    case ReadResult::Later:
+        return;
+    case ReadResult::GaveUp:
+        fileDocument(ArqIni, m_naoEnviados + resultName);
+        return;
+    case ReadResult::Read:
+        break;
+    }
     const DecodedText decoded = decodeWithByteOrderMark(bytes);
     const QStringList lines = splitLines(decoded.text);
     const QString section = HandOff::documentSection.toString();
@@ -117,7 +161,11 @@ void FileIntake::EnviaArquivoWhats(const QString& ArquivoNome, const QString& Ar
 
     bool accepted = true;
     try {
-        m_engine.Send(numero, documentText(mensagem), QString());
+        if (!m_engine.Send(numero, documentText(mensagem), QString())) {
+            // Not taken by the page: nothing is queued, and the file stays for a later tick.
+            qCInfo(lcRelay) << "document not taken, kept for later:" << ArquivoNome;
+            return;
+        }
     } catch (const std::exception& e) {
         accepted = false;
         qCInfo(lcRelay) << "document refused:" << ArquivoNome << e.what();

@@ -2,6 +2,7 @@
 
 #include "common/text/HandOffFiles.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -13,9 +14,11 @@ class RelayEngine;
 // Takes one message file out of the hand-off folder: sends its text through the engine, queues a
 // document's attachments and files the message file as sent or not sent.
 //
-// Nothing is lost to a kill: a document's rows are committed before its file leaves the hand-off
-// folder, and files only ever change folder by an atomic rename. A kill after the text went out but
-// before the file moved sends that text (and queues those attachments) once more at the next start.
+// A message counts as sent only once the page has taken its text: until then its file stays in the
+// hand-off folder and is taken in again later. Nothing is lost to a kill: a document's rows are
+// committed before its file leaves the hand-off folder, and files only ever change folder by an
+// atomic rename. A kill after the page took the text but before the file moved sends that text
+// (and queues those attachments) once more at the next start.
 class FileIntake {
 public:
     FileIntake(const QString& programFolder, RelayEngine& engine, FilaProcesso& fila, Clock& clock);
@@ -50,7 +53,16 @@ public:
     // blank.
     static QString documentText(const QString& mensagem);
 
+    // How many intakes in a row may fail to read a message file before it is filed as not sent.
+    static constexpr int kReadTries = 3;
+
 private:
+    enum class ReadResult { Read, Later, GaveUp };
+    // Reads a hand-off file whole. A file that cannot be read (vanished, no permission, I/O error)
+    // is left for a later intake, and given up on after kReadTries failures in a row.
+    ReadResult readMessageFile(const QString& path, QByteArray& bytes);
+    // The result folders, made again when something removed them.
+    void ensureResultFolders() const;
     bool relayInstalled() const;
     // Delete the result name, move, once more on failure, then make sure the hand-off file is gone.
     void fileDocument(const QString& from, const QString& to);
@@ -61,6 +73,7 @@ private:
     QString m_enviados;
     QString m_naoEnviados;
     QString m_errorFolder = QStringLiteral("/logs/");
+    QHash<QString, int> m_readFailures;
     RelayEngine& m_engine;
     FilaProcesso& m_fila;
     Clock& m_clock;

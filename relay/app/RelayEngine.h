@@ -26,14 +26,22 @@ public:
     // The account's own number as the engine formats it; set before onGetMyNumber.
     virtual QString MyNumber() const = 0;
 
-    // Queues a text; returns once queued. Throws (any std::exception) when the number cannot be
-    // made a WhatsApp id; other refusals (an empty text) go to the engine's error event, which the
-    // relay ignores, and count as accepted.
-    virtual void Send(const QString& phoneNumber, const QString& message, const QString& etapa) = 0;
+    // How long Send and SendFile wait for the page to take a message.
+    static constexpr int kSendTimeoutMs = 30000;
 
-    // Reads the file now and queues it for sending; a missing or empty file is reported through
-    // the error event, not thrown. May throw for a number that cannot be made an id.
-    virtual void SendFile(const QString& phoneNumber, const QString& fileName, const QString& message) = 0;
+    // Sends a text and waits, the event loop running, until the page has taken it: true then.
+    // False when the page did not take it within kSendTimeoutMs or cannot be reached (no session,
+    // page frozen, program ending): nothing counts as sent, and the caller tries again later.
+    // Throws (any std::exception) when the number cannot be made a WhatsApp id or the page refused
+    // the message. Refusals that the engine reports only through its error event (an empty
+    // text), which the relay ignores, return true.
+    [[nodiscard]] virtual bool Send(const QString& phoneNumber, const QString& message,
+                                    const QString& etapa) = 0;
+
+    // Reads the file now and sends it as Send does a text. A missing or empty file is reported
+    // through the error event and returns true (handed over); throws as Send does.
+    [[nodiscard]] virtual bool SendFile(const QString& phoneNumber, const QString& fileName,
+                                        const QString& message) = 0;
 
     // Logs the account out, so that the console shows a new QR code.
     virtual void Logtout() = 0;

@@ -46,7 +46,11 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
     connect(&m_tray, &RelayTray::novoLoginChosen, this, &TfrmPrincipalWS::novoLogin);
     m_engine.onGetMyNumber = [this] { WhatsappGetMyNumber(); };
     m_engine.onDisconnected = [this] { finishProgram(); };
-    m_engine.onDisconnectedBrute = [this] { finishProgram(); };
+    // Reported from inside the page's console callback: ending there would free the page under
+    // the browser, so the end waits for the next turn of the event loop.
+    m_engine.onDisconnectedBrute = [this] {
+        QMetaObject::invokeMethod(this, &TfrmPrincipalWS::finishProgram, Qt::QueuedConnection);
+    };
     m_fecharWhats.start();
 }
 
@@ -134,7 +138,8 @@ void TfrmPrincipalWS::mensagemTimer() {
     const QString notice = u"Conectado ao servidor do WhatsAPP: " +
                            m_clock.now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     try {
-        m_engine.Send(m_meuNumero, notice, QString());
+        if (!m_engine.Send(m_meuNumero, notice, QString()))
+            qCInfo(lcRelay) << "connected notice not taken by the page";
     } catch (const std::exception& e) {
         qCInfo(lcRelay) << "connected notice not sent:" << e.what();
     }
@@ -179,20 +184,25 @@ void TfrmPrincipalWS::filamensagemTimer() {
     bool sendLoop = false;
     try {
         if (const auto row = m_fila.nextWaiting()) {
+            bool handedOver = true;
             try {
-                m_engine.SendFile(row->telefone, row->arquivo, QString());
+                handedOver = m_engine.SendFile(row->telefone, row->arquivo, QString());
             } catch (const std::exception& e) {
                 // Left waiting, the row would be offered again every tick and hold up the intake
                 // for good; it is handed over once, as the engine's own refusals are.
                 qCWarning(lcRelay) << "attachment refused:" << row->arquivo << e.what();
             }
-            QString error;
-            if (m_fila.markSent(row->id, m_clock.now(), &error))
+            if (!handedOver) {
+                // The page did not take it: the row stays waiting and goes out at the next tick.
+                qCInfo(lcRelay) << "queue row" << row->id << "not taken, kept waiting";
+                sendLoop = true;
+            } else if (QString error; m_fila.markSent(row->id, m_clock.now(), &error)) {
                 sendLoop = m_fila.nextWaiting().has_value();
-            else
+            } else {
+                // A row that cannot be marked stays waiting and goes out with the next document
+                // rather than every eight seconds.
                 qCWarning(lcRelay) << "queue row" << row->id << "not marked:" << error;
-            // A row that cannot be marked stays waiting and goes out with the next document rather
-            // than every eight seconds.
+            }
         }
     } catch (const std::exception& e) {
         reportError(UserError::textOf(e));

@@ -16,6 +16,7 @@
 #include <QWebEngineProfile>
 
 #include <array>
+#include <utility>
 
 const QEvent::Type ConsoleSession::CONSOLE_FINALIZE = QEvent::Type(QEvent::User + 0x101);
 const QEvent::Type ConsoleSession::CONSOLE_DESTROY_PARENT = QEvent::Type(QEvent::User + 0xA06);
@@ -124,6 +125,8 @@ void ConsoleSession::createBrowser() {
 
 void ConsoleSession::destroyBrowser() {
     ClearBrowserEvents();
+    m_calls.pageGone();
+    m_documentLoaded = false;
     if (m_runtime.Chromium() == m_view.data())
         m_runtime.setChromium(nullptr);
     // The view goes first, then its page.
@@ -136,9 +139,13 @@ void ConsoleSession::attachBrowserEvents() {
     if (!m_page || m_eventsAttached)
         return;
     m_eventsAttached = true;
-    m_page->setOnConsoleMessage([this](const QString& line) { m_protocol->Chromium1ConsoleMessage(line); });
+    m_page->setOnConsoleMessage([this](const QString& line) {
+        if (!m_calls.takeConsoleLine(line))
+            m_protocol->Chromium1ConsoleMessage(line);
+    });
     m_browserEvents << connect(m_page, &QWebEnginePage::titleChanged, this,
                                &ConsoleSession::Chromium1TitleChange);
+    m_browserEvents << connect(m_page, &QWebEnginePage::loadStarted, this, &ConsoleSession::documentStarted);
 }
 
 void ConsoleSession::ClearBrowserEvents() {
@@ -386,6 +393,29 @@ void ConsoleSession::ExecuteJS(const QString& script, TRunMode mode) {
                 self->runInPage(script);
         },
         Qt::QueuedConnection);
+}
+
+void ConsoleSession::ExecuteJSAnswered(const QString& script, TPageAnswerHandler answer) {
+    if (m_runtime.ErrorInt())
+        return answer(TPageAnswer::NotRun);
+    if (!FConectado)
+        throw ConsoleNotConnected();
+    if (!m_page)
+        return answer(TPageAnswer::NotRun);
+    m_calls.run(*m_page, script, std::move(answer));
+}
+
+// A new document in the page: a reload (the logout's, or the user's) leaves no script and no login
+// behind. The calls still waiting did not run; the title counter starts afresh, the engine waits
+// for the login again, and the script is injected again once the page has logged in.
+void ConsoleSession::documentStarted() {
+    m_calls.pageGone();
+    if (!std::exchange(m_documentLoaded, true))
+        return;
+    qCInfo(lcEngine) << "the page loads a new document: login detection and script injection start afresh";
+    LPaginaId = 0;
+    SendNotificationCenterDirect(TTypeHeader::Th_Connecting);
+    FTimerConnect->start();
 }
 
 void ConsoleSession::ExecuteJS(const QString& PScript, bool PDirect, const QString&, int) {

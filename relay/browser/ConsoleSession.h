@@ -2,6 +2,7 @@
 
 #include "relay/browser/ConsoleOwner.h"
 #include "relay/browser/ConsolePage.h"
+#include "relay/browser/PageCallAnswers.h"
 #include "relay/engine/ConsoleHost.h"
 #include "relay/engine/EngineTypes.h"
 #include "relay/engine/TypeHeader.h"
@@ -105,6 +106,7 @@ public:
     // browser. Deferred: the call returns first, the text runs at the next turn of the event loop
     // if the session and its browser still exist.
     void ExecuteJS(const QString& script, TRunMode mode) override;
+    void ExecuteJSAnswered(const QString& script, TPageAnswerHandler answer) override;
     void ExecuteJS(const QString& PScript, bool PDirect, const QString& Purl = QStringLiteral("about:blank"),
                    int pStartline = 0);
     // At once, without checks (injection and StartMonitor only).
@@ -152,6 +154,7 @@ protected:
 
 private:
     void Chromium1TitleChange(const QString& title);
+    void documentStarted();
     void Chromium1AfterCreated();
     void Chromium1Close();
     void attachBrowserEvents();
@@ -196,4 +199,8 @@ private:
     bool m_parentDestroyed = false;
     bool m_eventsAttached = false;
     QList<QMetaObject::Connection> m_browserEvents;
+    // Calls waiting for the page's answer; a new document answers them all NotRun.
+    PageCallAnswers m_calls;
+    // The page has started loading a document before: the next start is a reload.
+    bool m_documentLoaded = false;
 };

@@ -224,13 +224,21 @@ void CommandCatalogue::run(QStringView templateText, std::initializer_list<TComm
     m_host.ExecuteJS(fillTemplate(templateText, arguments), mode);
 }
 
+void CommandCatalogue::runCall(const QString& script, TPageAnswerHandler answer) {
+    if (answer)
+        m_host.ExecuteJSAnswered(script, std::move(answer));
+    else
+        m_host.ExecuteJS(script, TRunMode::Direct);
+}
+
 void CommandCatalogue::runWithData(QStringView templateText, QStringView data,
-                                   std::initializer_list<TCommandArgument> arguments) {
+                                   std::initializer_list<TCommandArgument> arguments,
+                                   TPageAnswerHandler answer) {
     const QStringView whole = trimmedBlanks(data);
     if (whole.size() <= kDataPieceChars) {
         QVarLengthArray<TCommandArgument, 8> all(arguments.begin(), arguments.end());
         all.append({u"MSG_BASE64", data, TArgumentForm::QuotedJoined});
-        m_host.ExecuteJS(fillTemplate(templateText, std::span(all.data(), all.size())), TRunMode::Direct);
+        runCall(fillTemplate(templateText, std::span(all.data(), all.size())), std::move(answer));
         return;
     }
     const QString key = QString::number(QRandomGenerator::global()->generate64(), 36);
@@ -250,24 +258,26 @@ void CommandCatalogue::runWithData(QStringView templateText, QStringView data,
     call.replace(kQuotedData.toString(), kTakenData.toString());
     QVarLengthArray<TCommandArgument, 8> all(arguments.begin(), arguments.end());
     all.append({u"KEY", key, TArgumentForm::Verbatim});
-    m_host.ExecuteJS(fillTemplate(call, std::span(all.data(), all.size())), TRunMode::Direct);
+    runCall(fillTemplate(call, std::span(all.data(), all.size())), std::move(answer));
 }
 
 // ---- Messages and contacts
 
-void CommandCatalogue::Send(const QString& vNum, const QString& vText) {
+void CommandCatalogue::Send(const QString& vNum, const QString& vText, TPageAnswerHandler answer) {
     const QString body = prepareFreeText(vText);
-    run(kSend, {{u"MSG_PHONE", vNum}, {u"MSG_CORPO", body, TArgumentForm::Verbatim}}, TRunMode::Direct);
+    runCall(fillTemplate(kSend, {{u"MSG_PHONE", vNum}, {u"MSG_CORPO", body, TArgumentForm::Verbatim}}),
+            std::move(answer));
 }
 
 void CommandCatalogue::SendBase64(const QString& vBase64, const QString& vNum, const QString& vFileName,
-                                  const QString& vText) {
+                                  const QString& vText, TPageAnswerHandler answer) {
     requireConnected();
     const QString body = prepareFreeText(vText);
     runWithData(kSendBase64, vBase64,
                 {{u"MSG_PHONE", vNum},
                  {u"MSG_NOMEARQUIVO", fileNamePart(trimmedBlanks(vFileName))},
-                 {u"MSG_CORPO", body, TArgumentForm::Verbatim}});
+                 {u"MSG_CORPO", body, TArgumentForm::Verbatim}},
+                std::move(answer));
 }
 
 void CommandCatalogue::SendButtons(const QString& phoneNumber, const QString& titleText,
@@ -287,7 +297,7 @@ void CommandCatalogue::SendImgButtons(const QString& phoneNumber, const QString&
     requireConnected();
     const QString json = jsonArgument(buttons, QStringLiteral("buttons"));
     runWithData(kSendImgButtons, base64,
-                {{u"MSG_PHONE", phoneNumber}, {u"MSG_BUTTONS", json, TArgumentForm::Verbatim}});
+                {{u"MSG_PHONE", phoneNumber}, {u"MSG_BUTTONS", json, TArgumentForm::Verbatim}}, {});
 }
 
 void CommandCatalogue::SendButtonList(const QString& phoneNumber, const QString& titleText1,

@@ -62,11 +62,12 @@ public:
     void chatsAnswered() { FgettingChats = false; }
 
     // ---- Messages and contacts
-    void Send(const QString& vNum, const QString& vText);
+    // With `answer` the page is asked whether the call ran (ConsoleHost::ExecuteJSAnswered).
+    void Send(const QString& vNum, const QString& vText, TPageAnswerHandler answer = {});
     // checks. Only the file-name part of vFileName is sent; the base64 text is written straight
-    // into the command, without its line breaks.
+    // into the command, without its line breaks. `answer` as for Send, for the call itself.
     void SendBase64(const QString& vBase64, const QString& vNum, const QString& vFileName,
-                    const QString& vText);
+                    const QString& vText, TPageAnswerHandler answer = {});
     void SendButtons(const QString& phoneNumber, const QString& titleText, const QString& buttons); // checks
     void SendImgButtons(const QString& phoneNumber, const QString& base64, const QString& buttons); // checks
     void SendButtonList(const QString& phoneNumber, const QString& titleText1, const QString& titleText2,
@@ -124,7 +125,9 @@ private:
     void run(QStringView templateText, std::initializer_list<TCommandArgument> arguments, TRunMode mode);
     // A command whose "<#MSG_BASE64#>" carries `data`; large data reaches the page in pieces first.
     void runWithData(QStringView templateText, QStringView data,
-                     std::initializer_list<TCommandArgument> arguments);
+                     std::initializer_list<TCommandArgument> arguments, TPageAnswerHandler answer);
+    // The final call of a command: answered when an answer is asked for.
+    void runCall(const QString& script, TPageAnswerHandler answer);
     void releaseContacts();
 
     ConsoleHost& m_host;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 class TResponseRecord;
@@ -13,6 +14,14 @@ class TQrCodeClass;
 // How a command text runs in the page: at once, or at the user-interface thread's next
 // synchronisation point (the call returns before the script has run).
 enum class TRunMode { Direct, Deferred };
+
+// The page's answer to a call whose answer was asked for.
+enum class TPageAnswer {
+    Ran,     // the call ran; where it gives a promise, that promise resolved to something but false
+    Refused, // the call (or its promise) gave false: the script did not take it
+    NotRun,  // the call raised, its promise failed, or the page went away before it answered
+};
+using TPageAnswerHandler = std::function<void(TPageAnswer)>;
 
 // Raised when a command is issued while the console has no connected browser: by the commands that
 // check first and by the console's ExecuteJS. Nothing has reached the page.
@@ -72,4 +81,10 @@ public:
     // Runs `script` in the page's main frame ("about:blank", line 0). Raises ConsoleNotConnected
     // when no browser is connected.
     virtual void ExecuteJS(const QString& script, TRunMode mode) = 0;
+    // Runs `script` at once, as ExecuteJS in Direct mode does, and calls `answer` once when the
+    // page has answered. A host without a page to ask answers Ran as soon as the call is made.
+    virtual void ExecuteJSAnswered(const QString& script, TPageAnswerHandler answer) {
+        ExecuteJS(script, TRunMode::Direct);
+        answer(TPageAnswer::Ran);
+    }
 };

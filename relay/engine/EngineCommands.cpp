@@ -8,6 +8,7 @@
 #include "relay/engine/EngineLog.h"
 #include "relay/engine/LargeBuffer.h"
 #include "relay/engine/ResponseRecords.h"
+#include "relay/engine/SendResult.h"
 
 #include "common/platform/FileError.h"
 #include "common/platform/Timer.h"
@@ -17,7 +18,9 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -162,10 +165,13 @@ void TWhatsEngine::runLater(bool withDelay, ConsoleWork work) {
     const int delay = withDelay && limit > 0 ? m_random(limit) : 0;
     auto* timer = new Timer(m_clock, delay, this);
     ++m_inFlight;
-    connect(timer, &Timer::timeout, this, [this, timer, work = std::move(work)] {
-        // The closure dies with its timer, which may happen while the work lets events run.
+    connect(timer, &Timer::timeout, this, [this, timer, work = std::move(work)]() mutable {
+        // The closure dies with its timer, which may happen while the work lets events run. The
+        // work leaves it at once, so what it holds (a send's answer) goes when the work is done.
         TWhatsEngine* self = this;
-        const ConsoleWork local = work;
+        const ConsoleWork local = std::exchange(work, nullptr);
+        if (!local)
+            return;
         timer->stop();
         timer->deleteLater();
         --self->m_inFlight;
@@ -192,33 +198,71 @@ void TWhatsEngine::runDirect(const ConsoleWork& work) {
 
 // ---- Thread with delay
 
-void TWhatsEngine::Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa) {
+namespace {
+
+// The page's answer as the result of a send.
+TPageAnswerHandler answerTo(const std::shared_ptr<SendDoneOnce>& once) {
+    if (!once)
+        return {};
+    return [once](TPageAnswer answer) {
+        switch (answer) {
+        case TPageAnswer::Ran:
+            once->finish(TSendResult::Taken);
+            break;
+        case TPageAnswer::Refused:
+            once->finish(TSendResult::PageRefused);
+            break;
+        case TPageAnswer::NotRun:
+            once->finish(TSendResult::NotTaken);
+            break;
+        }
+    };
+}
+
+std::shared_ptr<SendDoneOnce> sendDone(TSendDone done) {
+    return done ? std::make_shared<SendDoneOnce>(std::move(done)) : nullptr;
+}
+
+void finish(const std::shared_ptr<SendDoneOnce>& once, TSendResult result) {
+    if (once)
+        once->finish(result);
+}
+
+} // namespace
+
+void TWhatsEngine::Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa,
+                        TSendDone done) {
+    const auto once = sendDone(std::move(done));
     if (!commandAllowed())
-        return;
+        return; // `once` answers NotTaken
     QString number;
     if (!adjusted(PNumberPhone, number) || !required(PMessage, number))
-        return;
-    runLater(true, [number, PMessage, PEtapa](EngineConsole&, CommandCatalogue& c) {
+        return finish(once, TSendResult::Refused);
+    // Until the page answers, the closure keeps `once`: a command dropped on the way answers
+    // NotTaken when its closure goes.
+    runLater(true, [number, PMessage, PEtapa, once](EngineConsole&, CommandCatalogue& c) {
         c.ReadMessages(number);
-        c.Send(number, PMessage);
+        c.Send(number, PMessage, answerTo(once));
         if (!PEtapa.isEmpty())
             c.ReadMessagesAndDelete(number);
     });
 }
 
-void TWhatsEngine::SendFile(const QString& PNumberPhone, const QString& PFileName, const QString& PMessage) {
+void TWhatsEngine::SendFile(const QString& PNumberPhone, const QString& PFileName, const QString& PMessage,
+                            TSendDone done) {
+    const auto once = sendDone(std::move(done));
     if (!commandAllowed())
         return;
     const QString prefix = u"SendFile: "_qs;
     QString number;
     QString data;
     if (!adjusted(PNumberPhone, number, prefix) || !readFileForSend(prefix, number, PFileName, data))
-        return;
-    runLater(true,
-             [number, data = std::move(data), PFileName, PMessage](EngineConsole&, CommandCatalogue& c) {
-                 c.ReadMessages(number);
-                 c.SendBase64(data, number, PFileName, PMessage);
-             });
+        return finish(once, TSendResult::Refused);
+    runLater(true, [number, data = std::move(data), PFileName, PMessage, once](EngineConsole&,
+                                                                               CommandCatalogue& c) {
+        c.ReadMessages(number);
+        c.SendBase64(data, number, PFileName, PMessage, answerTo(once));
+    });
 }
 
 void TWhatsEngine::SendImgButtons(const QString& PNumberPhone, const QString& PFileName,

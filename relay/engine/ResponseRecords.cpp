@@ -15,8 +15,31 @@ namespace {
 
 // ---- JSON values into fields and back
 
+// Counts the objects below `value` into `objects`; false as soon as a bound is passed.
+bool withinBounds(const QJsonValue& value, int depth, qsizetype& objects) {
+    if (!value.isArray() && !value.isObject())
+        return true;
+    if (depth > kMaxJsonNesting)
+        return false;
+    if (value.isObject()) {
+        if (++objects > kMaxRecordsPerText)
+            return false;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+            if (!withinBounds(it.value(), depth + 1, objects))
+                return false;
+        return true;
+    }
+    const QJsonArray array = value.toArray();
+    for (const QJsonValue& element : array)
+        if (!withinBounds(element, depth + 1, objects))
+            return false;
+    return true;
+}
+
 // The parsed object of a JSON text, or nothing when the text is not JSON; `isJson` tells a text
-// that is JSON but no object apart from one that is not JSON at all.
+// that is JSON but no object apart from one that is not JSON at all. Raises JsonRecordLimit for an
+// object beyond the bounds of what one text may build.
 std::optional<QJsonObject> parseObject(const QString& json, bool* isJson = nullptr) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
@@ -24,7 +47,11 @@ std::optional<QJsonObject> parseObject(const QString& json, bool* isJson = nullp
         *isJson = error.error == QJsonParseError::NoError;
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
-    return document.object();
+    QJsonObject object = document.object();
+    qsizetype objects = 0;
+    if (!withinBounds(object, 0, objects))
+        throw JsonRecordLimit();
+    return object;
 }
 
 QString numberText(double value) {

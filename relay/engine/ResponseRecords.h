@@ -28,6 +28,18 @@ public:
         : std::runtime_error(text.toStdString()) {}
 };
 
+// What one JSON text may build. A record costs a thousand times the bytes of its text ("{},"), so
+// a single console line could otherwise exhaust memory; a text beyond either bound raises
+// JsonRecordLimit before any record is built, and the console drops its line. The bounds stand
+// well above what a busy account's chat or contact list holds.
+inline constexpr qsizetype kMaxRecordsPerText = 20000;
+inline constexpr int kMaxJsonNesting = 32;
+class JsonRecordLimit : public std::runtime_error {
+public:
+    JsonRecordLimit()
+        : std::runtime_error("JSON text too large to read into records") {}
+};
+
 // Everything the console can hand to the engine together with a notification.
 class TResponseRecord {
 public:

@@ -3,6 +3,7 @@
 #include "relay/engine/EngineConsole.h"
 #include "relay/engine/EngineMessages.h"
 #include "relay/engine/EngineTypes.h"
+#include "relay/engine/SendResult.h"
 #include "relay/engine/TWhatsEngineAdjusteNumber.h"
 #include "relay/engine/TWhatsEngineConfig.h"
 #include "relay/engine/TWhatsEngineJS.h"
@@ -112,8 +113,12 @@ public:
 
     // ---- Commands: each returns at once; nothing happens without a console or while the
     // application terminates. Refusals raise OnErroAndWarning; nothing is sent then.
-    void Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa = {});
-    void SendFile(const QString& PNumberPhone, const QString& PFileName, const QString& PMessage = {});
+    // `done`, when given, hears once what became of the message: refused here, taken or refused
+    // by the page, or never run there (see TSendResult).
+    void Send(const QString& PNumberPhone, const QString& PMessage, const QString& PEtapa = {},
+              TSendDone done = {});
+    void SendFile(const QString& PNumberPhone, const QString& PFileName, const QString& PMessage = {},
+                  TSendDone done = {});
     void SendImgButtons(const QString& PNumberPhone, const QString& PFileName, const QString& PButtons);
     void SendBase64(const QString& vBase64, const QString& vNum, const QString& vFileName,
                     const QString& vMess);

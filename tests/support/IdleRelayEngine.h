@@ -12,8 +12,14 @@ public:
     bool FormQrCodeShowing() const override { return false; }
     void showFormQrCode() override {}
     QString MyNumber() const override { return {}; }
-    void Send(const QString&, const QString&, const QString&) override { ++sends; }
-    void SendFile(const QString&, const QString&, const QString&) override { ++sends; }
+    bool Send(const QString&, const QString&, const QString&) override {
+        ++sends;
+        return true;
+    }
+    bool SendFile(const QString&, const QString&, const QString&) override {
+        ++sends;
+        return true;
+    }
     void Logtout() override {}
     void Disconnect() override {}
     void ShutDown() override {}

@@ -17,7 +17,9 @@
 #include <stdexcept>
 
 // Behaves as the engine does towards the relay: a number too short to become a WhatsApp id makes
-// Send and SendFile throw; everything accepted is recorded.
+// Send and SendFile throw; everything the page takes is recorded. `pageTakes` false plays a page
+// that does not take anything in time (nothing recorded, false returned); `pageRefuses` one that
+// refuses (thrown).
 class FakeRelayEngine final : public RelayEngine {
 public:
     struct Sent {
@@ -34,16 +36,26 @@ public:
     bool FormQrCodeShowing() const override { return qrShowing; }
     void showFormQrCode() override { qrShowing = true; }
     QString MyNumber() const override { return myNumber; }
-    void Send(const QString& number, const QString& message, const QString&) override {
+    bool Send(const QString& number, const QString& message, const QString&) override {
         check(number);
+        ++sendCalls;
+        if (!pageTakes)
+            return false;
+        if (pageRefuses)
+            throw std::runtime_error("page refused");
         texts.append({number, message});
+        return true;
     }
-    void SendFile(const QString& number, const QString& fileName, const QString& message) override {
+    bool SendFile(const QString& number, const QString& fileName, const QString& message) override {
         if (throwOnSendFile)
             throw std::runtime_error("engine failure");
         check(number);
         EXPECT_TRUE(message.isEmpty());
+        ++sendCalls;
+        if (!pageTakes)
+            return false;
         files.append({number, fileName});
+        return true;
     }
     void Logtout() override { ++logouts; }
     void Disconnect() override { ++disconnects; }
@@ -67,6 +79,9 @@ public:
     bool failQrStart = false;
     bool qrShowing = false;
     bool throwOnSendFile = false;
+    bool pageTakes = true;
+    bool pageRefuses = false;
+    int sendCalls = 0;
     bool console = false;
     bool consoleVisible = false;
     bool topPanelHidden = false;
@@ -121,6 +136,7 @@ protected:
         clock.advance(1000);
         ASSERT_NE(window->tmrVerificaArquivos().isActive(), window->filamensagem().isActive());
         engine->texts.clear(); // the connected notice
+        engine->sendCalls = 0;
     }
 
     void handOff(const QString& name, const QByteArray& bytes) const {

@@ -1,47 +1,71 @@
 // A relay run over a prepared installation, as fast as a manual clock allows, with an engine that
-// appends every text and file it is handed to "entregues.log". The kill test ends it with SIGKILL
-// at random moments and starts it again; it writes one line to stdout per step of its clock, so
-// that the kills can fall in the middle of the work however slowly the machine starts it.
+// plays the page too: it appends every text and file the page takes to "entregues.log" (the
+// record a WhatsApp Web stand-in keeps), and now and then does not take a message. The kill test
+// ends it with SIGKILL at random moments and starts it again; it writes one line to stdout per
+// step of its clock and around every hand-over, so that the kills fall in the middle of the work,
+// also between the moment the page took a message and the moment the relay filed it.
 #include "IdleRelayEngine.h"
 #include "RelayFixture.h"
 
 #include <QApplication>
+#include <QRandomGenerator>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
-class LoggingEngine final : public IdleRelayEngine {
+void step() {
+    std::fputs("step\n", stdout);
+    std::fflush(stdout);
+}
+
+class PageEngine final : public IdleRelayEngine {
 public:
-    explicit LoggingEngine(const QString& logPath)
-        : m_log(logPath) {
+    PageEngine(const QString& logPath, quint32 seed)
+        : m_log(logPath)
+        , m_random(seed) {
         m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     }
     bool Auth() override { return true; }
     bool FormQrCodeShowing() const override { return true; }
     QString MyNumber() const override { return QStringLiteral("1187654321"); }
-    void Send(const QString& number, const QString&, const QString&) override {
+    bool Send(const QString& number, const QString& message, const QString&) override {
         if (DeixaSoNumero(number).size() < 10)
             throw std::runtime_error("Número inválido");
+        return take("text\t" + message.trimmed().toUtf8());
     }
-    void SendFile(const QString&, const QString& fileName, const QString&) override {
-        m_log.write(fileName.toUtf8() + '\n');
+    bool SendFile(const QString&, const QString& fileName, const QString&) override {
+        return take("file\t" + fileName.toUtf8());
     }
 
 private:
+    bool take(const QByteArray& record) {
+        step();
+        ::usleep(1000);
+        // One message in eight is not taken this time (a page that did not answer in time).
+        if (m_random.bounded(8) == 0)
+            return false;
+        m_log.write(record + '\n');
+        step();
+        ::usleep(1000);
+        return true;
+    }
+
     QFile m_log;
+    QRandomGenerator m_random;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc < 2)
+    if (argc < 3)
         return 2;
     const QString folder = QString::fromLocal8Bit(argv[1]);
     ManualClock clock;
     ScriptedPrompt prompt;
-    LoggingEngine engine(folder + QStringLiteral("entregues.log"));
+    PageEngine engine(folder + QStringLiteral("entregues.log"), QByteArray(argv[2]).toUInt());
     TfrmPrincipalWS window(folder, engine, clock, prompt,
                            {[](const QString&) { return 1; }, [] { return ProcessTable{ProcessRow{}}; }});
     window.intake().setErrorFolder(folder);
@@ -52,8 +76,7 @@ int main(int argc, char** argv) {
     clock.advance(1000);
     for (;;) {
         clock.advance(500);
-        std::fputs("step\n", stdout);
-        std::fflush(stdout);
+        step();
         const bool handOffEmpty = QDir(window.Pasta()).entryList(QDir::Files).isEmpty();
         if (handOffEmpty && !window.fila().nextWaiting() && window.tmrVerificaArquivos().isActive())
             return 0;

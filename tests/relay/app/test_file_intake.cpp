@@ -230,4 +230,86 @@ TEST_F(Intake, WithoutTheInstalledMarkerFilesWait) {
     EXPECT_TRUE(window->tmrVerificaArquivos().isActive());
 }
 
+// Sent means taken by the page: a message the page did not take stays in the hand-off folder, with
+// nothing filed and nothing queued, and goes out at a later tick; a message the page refused is
+// filed as not sent.
+TEST_F(Intake, AMessageThePageDidNotTakeStaysForALaterTick) {
+    startConnected();
+    install.writeFile(u"docs/n.xml"_qs, "<xml/>");
+    handOff(u"ANIVER1187654321.ini"_qs, "parabens\r\n");
+    handOff(u"ArquivoEnvio_CX_u_1.ini"_qs,
+            document(u"1187654321"_qs, u"Nota"_qs, install.path(u"docs/n.xml"_qs), {}));
+    engine->pageTakes = false;
+    for (int i = 0; i < 2; ++i)
+        tick();
+    EXPECT_EQ(engine->sendCalls, 2);
+    EXPECT_EQ(waiting().size(), 2);
+    EXPECT_TRUE(filesIn(u"EnvioWhats/Enviados"_qs).isEmpty());
+    EXPECT_TRUE(filesIn(u"EnvioWhats/NaoEnviados"_qs).isEmpty());
+    EXPECT_FALSE(window->fila().nextWaiting());
+    expectOneLoopRunning();
+
+    engine->pageTakes = true;
+    tick();
+    EXPECT_EQ(filesIn(u"EnvioWhats/Enviados"_qs), QStringList{u"ANIVER1187654321.ini"_qs});
+    tick();
+    EXPECT_TRUE(waiting().isEmpty());
+    EXPECT_TRUE(window->fila().nextWaiting().has_value());
+    ASSERT_EQ(engine->texts.size(), 2);
+
+    engine->pageRefuses = true;
+    handOff(u"CONTAS1133334444.ini"_qs, "conta\r\n");
+    clock.advance(8000); // the row goes out first
+    tick();
+    EXPECT_EQ(filesIn(u"EnvioWhats/NaoEnviados"_qs), QStringList{u"CONTAS1133334444.ini"_qs});
+}
+
+// A letter that cannot be read is never sent as an empty text: it waits, and is filed as not sent
+// only after a few intakes in a row failed to read it.
+TEST_F(Intake, AnUnreadableLetterWaitsThenIsFiledAsNotSent) {
+    startConnected();
+    // A name that leads nowhere: listed in the folder, but opening it fails.
+    const auto listed = [this](const QString& folder) {
+        return QDir(install.path(folder)).entryList(QDir::Files | QDir::System);
+    };
+    ASSERT_TRUE(
+        QFile::link(install.path(u"nowhere/letter"_qs), install.path(u"EnvioWhats/ANIVER1187654321.ini"_qs)));
+    for (int i = 1; i < FileIntake::kReadTries; ++i) {
+        tick();
+        EXPECT_EQ(listed(u"EnvioWhats"_qs), QStringList{u"ANIVER1187654321.ini"_qs});
+    }
+    tick();
+    EXPECT_TRUE(engine->texts.isEmpty());
+    EXPECT_EQ(engine->sendCalls, 0);
+    EXPECT_TRUE(filesIn(u"EnvioWhats/Enviados"_qs).isEmpty());
+    EXPECT_EQ(listed(u"EnvioWhats/NaoEnviados"_qs), QStringList{u"ANIVER1187654321.ini"_qs});
+    EXPECT_TRUE(listed(u"EnvioWhats"_qs).isEmpty());
+
+    // Readable again within the tries: sent as usual.
+    ASSERT_TRUE(
+        QFile::link(install.path(u"nowhere/letter"_qs), install.path(u"EnvioWhats/CONTAS1133334444.ini"_qs)));
+    tick();
+    QFile::remove(install.path(u"EnvioWhats/CONTAS1133334444.ini"_qs));
+    handOff(u"CONTAS1133334444.ini"_qs, "conta\r\n");
+    tick();
+    ASSERT_EQ(engine->texts.size(), 1);
+    EXPECT_EQ(engine->texts[0].text, u"conta\r\n");
+}
+
+// Removed result folders are made again, and the results land in them.
+TEST_F(Intake, MissingResultFoldersAreCreated) {
+    startConnected();
+    ASSERT_TRUE(QDir(install.path(u"EnvioWhats/Enviados"_qs)).removeRecursively());
+    ASSERT_TRUE(QDir(install.path(u"EnvioWhats/NaoEnviados"_qs)).removeRecursively());
+    handOff(u"ANIVER1187654321.ini"_qs, "parabens\r\n");
+    handOff(u"ANIVER.ini"_qs, "sem numero\r\n");
+    handOff(u"ArquivoEnvio_CX_u_1.ini"_qs, document(u"1187654321"_qs, u"Nota"_qs, {}, {}));
+    for (int i = 0; i < 3; ++i)
+        tick();
+    EXPECT_TRUE(waiting().isEmpty());
+    EXPECT_EQ(filesIn(u"EnvioWhats/Enviados"_qs),
+              (QStringList{u"ANIVER1187654321.ini"_qs, u"ArquivoEnvio_CX_u_1.CX_u"_qs}));
+    EXPECT_EQ(filesIn(u"EnvioWhats/NaoEnviados"_qs), QStringList{u"ANIVER.ini"_qs});
+}
+
 } // namespace

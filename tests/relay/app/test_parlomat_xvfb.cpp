@@ -82,3 +82,27 @@ TEST_F(ParlomatProgramTest, LogsInSendsABirthdayLetterAndEndsOnSigterm) {
     // The queue database outlived the run.
     EXPECT_TRUE(QFile::exists(install.path(u"dbprocessamento.sdb"_qs)));
 }
+
+// The phone removes the linked session while the relay runs: the relay ends in order (from the
+// page's console callback, on the next turn of its event loop), and the next start shows the QR
+// code instead of a lost login.
+TEST_F(ParlomatProgramTest, APhoneLogoutEndsTheRelayInOrderAndTheNextStartShowsTheQrCode) {
+    installRelay();
+    relay.start();
+    ASSERT_TRUE(relay.waitForStarted(10000));
+    ASSERT_TRUE(call("GET", u"control/state?until=qr&timeout=60000"_qs)[u"waited"_qs].toBool());
+    call("POST", u"control/login"_qs);
+    ASSERT_TRUE(call("GET", u"control/state?until=loggedIn&timeout=60000"_qs)[u"waited"_qs].toBool());
+    // The connected notice shows the relay got as far as its intake.
+    ASSERT_TRUE(call("GET", u"control/sent?min=1&timeout=60000"_qs)[u"waited"_qs].toBool());
+
+    call("POST", u"control/logout"_qs);
+    ASSERT_TRUE(relay.waitForFinished(60000)) << "the relay did not end after the phone's logout";
+    EXPECT_EQ(relay.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(relay.exitCode(), 0);
+
+    relay.start();
+    ASSERT_TRUE(relay.waitForStarted(10000));
+    EXPECT_TRUE(call("GET", u"control/state?until=qr&timeout=60000"_qs)[u"waited"_qs].toBool());
+    EXPECT_FALSE(call("GET", u"control/state"_qs)[u"loggedIn"_qs].toBool());
+}

@@ -3,6 +3,7 @@
 #include "relay/TWhatsEngineRelayAdapter.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -16,7 +17,7 @@ const QString kId = u"551198765432@c.us"_qs;
 class RelayAdapterTest : public EngineFixture {
 protected:
     RelayAdapterTest() {
-        adapter.emplace(*engine);
+        adapter.emplace(*engine, clock);
         engine->setRandomSource([](int) { return 0; });
     }
 
@@ -88,12 +89,12 @@ TEST_F(RelayAdapterTest, SendAndSendFileReachThePage) {
     connectedSession();
     install.writeFile(u"nota.pdf"_qs, QByteArrayLiteral("%PDF-1.4"));
 
-    adapter->Send(kNumber, u"Feliz aniversário"_qs, {});
+    EXPECT_TRUE(adapter->Send(kNumber, u"Feliz aniversário"_qs, {}));
     const QStringList texts = sentScripts(u"sendMessageToID"_qs);
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].contains(kId));
 
-    adapter->SendFile(kNumber, install.path(u"nota.pdf"_qs), {});
+    EXPECT_TRUE(adapter->SendFile(kNumber, install.path(u"nota.pdf"_qs), {}));
     const QStringList files = sentScripts(u"nota.pdf"_qs);
     ASSERT_FALSE(files.isEmpty());
     EXPECT_TRUE(files.last().contains(kId));
@@ -106,14 +107,72 @@ TEST_F(RelayAdapterTest, ANumberThatCannotBeAnIdIsThrownAndNothingIsQueued) {
     const QString bad[] = {u""_qs, u"12345"_qs, u"12345678.i"_qs, u"5511987654321234"_qs, u"11\"9876543"_qs};
     for (const QString& number : bad) {
         SCOPED_TRACE(number.toStdString());
-        EXPECT_ANY_THROW(adapter->Send(number, u"oi"_qs, {}));
-        EXPECT_ANY_THROW(adapter->SendFile(number, install.path(u"nota.pdf"_qs), {}));
+        EXPECT_ANY_THROW((void)adapter->Send(number, u"oi"_qs, {}));
+        EXPECT_ANY_THROW((void)adapter->SendFile(number, install.path(u"nota.pdf"_qs), {}));
     }
     EXPECT_EQ(engine->commandsInFlight(), 0);
 
     // Refusals the engine reports through its error event count as accepted.
-    EXPECT_NO_THROW(adapter->Send(kNumber, {}, {}));
-    EXPECT_NO_THROW(adapter->SendFile(kNumber, install.path(u"falta.pdf"_qs), {}));
+    EXPECT_TRUE(adapter->Send(kNumber, {}, {}));
+    EXPECT_TRUE(adapter->SendFile(kNumber, install.path(u"falta.pdf"_qs), {}));
+}
+
+// A send returns only once the page has answered, or after the bound: taken, refused (thrown),
+// or not taken (false), for texts and files alike.
+TEST_F(RelayAdapterTest, SendWaitsForThePageToTakeTheMessage) {
+    connectedSession();
+    install.writeFile(u"nota.pdf"_qs, QByteArrayLiteral("%PDF-1.4"));
+    enum class Expect { Taken, Thrown, NotTaken };
+    const struct {
+        const char* name;
+        std::optional<TPageAnswer> answer;
+        bool dropHeld; // the page goes away with the call unanswered
+        Expect expect;
+    } cases[] = {
+        {"ran", TPageAnswer::Ran, false, Expect::Taken},
+        {"refused by the script", TPageAnswer::Refused, false, Expect::Thrown},
+        {"raised in the page", TPageAnswer::NotRun, false, Expect::NotTaken},
+        {"page gone before answering", std::nullopt, true, Expect::NotTaken},
+        {"no answer within the bound", std::nullopt, false, Expect::NotTaken},
+    };
+    for (const auto& c : cases) {
+        for (const bool file : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (file ? " (file)" : " (text)"));
+            console->host.pageAnswer = c.answer;
+            console->host.heldAnswers.clear();
+            if (c.dropHeld) {
+                // The page is destroyed while the call waits: its held answer goes unanswered.
+                QTimer::singleShot(0, [this] { console->host.heldAnswers.clear(); });
+            }
+            const qint64 before = clock.waited();
+            auto send = [&] {
+                return file ? adapter->SendFile(kNumber, install.path(u"nota.pdf"_qs), {})
+                            : adapter->Send(kNumber, u"oi"_qs, {});
+            };
+            switch (c.expect) {
+            case Expect::Taken:
+                EXPECT_TRUE(send());
+                break;
+            case Expect::Thrown:
+                EXPECT_ANY_THROW((void)send());
+                break;
+            case Expect::NotTaken:
+                EXPECT_FALSE(send());
+                break;
+            }
+            const qint64 waited = clock.waited() - before;
+            if (c.answer || c.dropHeld)
+                EXPECT_LT(waited, RelayEngine::kSendTimeoutMs);
+            else
+                EXPECT_GE(waited, RelayEngine::kSendTimeoutMs);
+        }
+    }
+
+    // Without a connection nothing reaches the page, and nothing is waited for long.
+    console->host.pageAnswer = TPageAnswer::Ran;
+    console->host.executeThrows = true;
+    EXPECT_FALSE(adapter->Send(kNumber, u"oi"_qs, {}));
+    EXPECT_FALSE(adapter->SendFile(kNumber, install.path(u"nota.pdf"_qs), {}));
 }
 
 TEST_F(RelayAdapterTest, EngineEventsReachTheRelayCallbacks) {

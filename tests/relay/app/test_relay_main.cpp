@@ -152,10 +152,16 @@ TEST_F(Main, EndsWhenTheLastNotifierIsGoneOrTheEngineDisconnects) {
         makeWindow();
         quits = 0;
         startConnected();
-        if (brute)
+        if (brute) {
+            // Reported from inside the page's console callback: the end waits for the next turn
+            // of the event loop.
             engine->onDisconnectedBrute();
-        else
+            EXPECT_EQ(quits, 0);
+            EXPECT_EQ(engine->shutdowns, 0);
+            QCoreApplication::processEvents();
+        } else {
             engine->onDisconnected();
+        }
         EXPECT_EQ(quits, 1);
         EXPECT_EQ(engine->shutdowns, 1);
     }
@@ -228,6 +234,28 @@ TEST_F(SendLoop, EngineThrowingStillLeavesExactlyOneLoop) {
     EXPECT_TRUE(window->tmrVerificaArquivos().isActive());
     EXPECT_FALSE(window->fila().nextWaiting());
     EXPECT_TRUE(engine->files.isEmpty());
+}
+
+// A row becomes "ENVIADO" only once the page has taken its file; until then it waits, the send
+// loop keeps offering it and the intake stays off.
+TEST_F(SendLoop, ARowThePageDidNotTakeStaysWaiting) {
+    startConnected();
+    queueDocument(u"ArquivoEnvio_A_u_1.ini"_qs, 1);
+    clock.advance(6000);
+    ASSERT_TRUE(window->filamensagem().isActive());
+    engine->pageTakes = false;
+    for (int i = 0; i < 3; ++i) {
+        clock.advance(8000);
+        EXPECT_TRUE(window->fila().nextWaiting().has_value());
+        EXPECT_TRUE(window->filamensagem().isActive());
+        expectOneLoopRunning();
+    }
+    EXPECT_EQ(engine->sendCalls, 1 + 3); // the text, then three offers of the row
+    engine->pageTakes = true;
+    clock.advance(8000);
+    ASSERT_EQ(engine->files.size(), 1);
+    EXPECT_FALSE(window->fila().nextWaiting());
+    EXPECT_TRUE(window->tmrVerificaArquivos().isActive());
 }
 
 TEST_F(SendLoop, RowsLeftFromAnEarlierRunGoOutRightAfterTheLogin) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 
 // Readable QString values in test failures.
@@ -28,6 +29,10 @@ public:
     bool multi = false;
     bool connected = true;
     bool executeThrows = false;
+    // How the page answers a call that asks for an answer; none: the answer is held in
+    // `heldAnswers` for the test to give (or to drop).
+    std::optional<TPageAnswer> pageAnswer = TPageAnswer::Ran;
+    QList<TPageAnswerHandler> heldAnswers;
 
     // Runs inside every notification, while its record is alive.
     std::function<void(TTypeHeader, const QString&, const TResponseRecord*)> onCenter;
@@ -120,5 +125,12 @@ public:
         scripts << script;
         modes << mode;
         trace << QStringLiteral("execute %1").arg(mode == TRunMode::Direct ? u"direct" : u"deferred");
+    }
+    void ExecuteJSAnswered(const QString& script, TPageAnswerHandler answer) override {
+        ExecuteJS(script, TRunMode::Direct);
+        if (pageAnswer)
+            answer(*pageAnswer);
+        else
+            heldAnswers.append(std::move(answer));
     }
 };

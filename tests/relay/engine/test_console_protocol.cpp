@@ -317,6 +317,50 @@ TEST_F(ConsoleProtocolTest, errorsWhileActingLoseOnlyThatLine) {
               lines({"hideQr", "call Th_GetBatteryLevel [9] -"}));
 }
 
+// One line may build only so many records: a line of empty message objects, whether the result is
+// an object or a text, or nested too deep, is dropped before anything is built; a busy account's
+// chat list still passes.
+TEST_F(ConsoleProtocolTest, aLineBuildsABoundedNumberOfRecords) {
+    const auto chats = [](int chatCount, int messagesPerChat) -> QString {
+        QString messages;
+        for (int i = 0; i < messagesPerChat; ++i)
+            messages += (i ? u",{\"id\":\"m"_qs : u"{\"id\":\"m"_qs) + QString::number(i) + u"\"}"_qs;
+        QString list;
+        for (int i = 0; i < chatCount; ++i)
+            list += (i ? u","_qs : QString()) + u"{\"id\":\"%1@c.us\",\"messages\":["_qs.arg(i) + messages +
+                    u"]}"_qs;
+        return u"{\"result\":["_qs + list + u"]}"_qs;
+    };
+    QString emptyMessages = QStringLiteral("{},").repeated(int(kMaxRecordsPerText));
+    emptyMessages.chop(1);
+    const QString flood = u"{\"result\":[{\"messages\":["_qs + emptyMessages + u"]}]}"_qs;
+    QString nested = u"{\"result\":[{\"id\":\"1@c.us\",\"messages\":[{\"x\":"_qs;
+    for (int i = 0; i < kMaxJsonNesting; ++i)
+        nested += u"[{\"x\":"_qs;
+    nested += u"1"_qs + u"}]"_qs.repeated(kMaxJsonNesting) + u"}]}]}"_qs;
+
+    const struct {
+        const char* what;
+        QString line;
+        bool read;
+    } cases[] = {
+        {"a busy account's chats", envelope(u"getAllChats"_qs, chats(500, 20)), true},
+        {"empty messages in a text", envelope(u"getAllChats"_qs, flood), false},
+        {"empty messages in the line itself", u"{\"name\":\"getAllChats\",\"result\":"_qs + flood + u"}"_qs,
+         false},
+        {"nested too deep", envelope(u"getAllChats"_qs, nested), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList trace = feed(c.line);
+        EXPECT_EQ(trace.contains(u"notify Th_GetAllChats TChatList"_qs), c.read)
+            << trace.join(u'|').toStdString();
+    }
+    const auto list = protocol.ChatList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->FResult.size(), 500u);
+}
+
 TEST_F(ConsoleProtocolTest, badLinesNeverCrash) {
     QString deep;
     for (int i = 0; i < 100000; ++i)
