@@ -65,6 +65,8 @@ void FileIntake::EnviarMensagemWhatsAPP(const QString& ArquivoNome, const QStrin
     bool accepted = true;
     try {
         m_engine.Send(destino, text, QString());
+        if (onSent)
+            onSent();
     } catch (const std::exception& e) {
         accepted = false;
         qCInfo(lcRelay) << "letter refused:" << ArquivoNome << e.what();
@@ -118,6 +120,8 @@ void FileIntake::EnviaArquivoWhats(const QString& ArquivoNome, const QString& Ar
     bool accepted = true;
     try {
         m_engine.Send(numero, documentText(mensagem), QString());
+        if (onSent)
+            onSent();
     } catch (const std::exception& e) {
         accepted = false;
         qCInfo(lcRelay) << "document refused:" << ArquivoNome << e.what();

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Clock;
@@ -49,6 +50,9 @@ public:
     // The text a document's "Mensagem" is sent as: each ";" a line break, CR LF throughout, a final
     // blank.
     static QString documentText(const QString& mensagem);
+
+    // Called after the engine has taken a text.
+    std::function<void()> onSent;
 
 private:
     bool relayInstalled() const;

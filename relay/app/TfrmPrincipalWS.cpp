@@ -2,6 +2,7 @@
 
 #include "common/platform/Clock.h"
 #include "common/platform/Prompt.h"
+#include "common/platform/RelayStateFile.h"
 #include "common/platform/UserError.h"
 #include "common/text/RelayCopyName.h"
 #include "common/text/TextRoutines.h"
@@ -31,6 +32,8 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
     , m_prompt(prompt)
     , m_processes(std::move(processes))
     , m_intake(programFolder, engine, m_fila, clock)
+    , m_estado(programFolder + RelayStateFile::fileName(), GetComputerNameFunc(), clock,
+               [this] { return m_fila.waitingCount(); })
     , m_inicia(clock, 200, this)
     , m_mensagem(clock, 1000, this)
     , m_tmrVerificaArquivos(clock, 6000, this)
@@ -45,8 +48,9 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
     connect(&m_tray, &RelayTray::mostrarChatChosen, this, &TfrmPrincipalWS::mostrarChat);
     connect(&m_tray, &RelayTray::novoLoginChosen, this, &TfrmPrincipalWS::novoLogin);
     m_engine.onGetMyNumber = [this] { WhatsappGetMyNumber(); };
-    m_engine.onDisconnected = [this] { finishProgram(); };
-    m_engine.onDisconnectedBrute = [this] { finishProgram(); };
+    m_engine.onDisconnected = [this] { disconnected(); };
+    m_engine.onDisconnectedBrute = [this] { disconnected(); };
+    m_intake.onSent = [this] { m_estado.noteSent(); };
     m_fecharWhats.start();
 }
 
@@ -68,6 +72,7 @@ bool TfrmPrincipalWS::FormCreate() {
     QString error;
     if (!m_fila.open(m_folder + QStringLiteral("dbprocessamento.sdb"), &error)) {
         // Without its queue the relay stays idle until the tray menu or the liveness check ends it.
+        m_estado.setEstado(RelayStatePublisher::Estado::Iniciando);
         reportError(error);
         return true;
     }
@@ -77,6 +82,7 @@ bool TfrmPrincipalWS::FormCreate() {
         finishProgram();
         return false;
     }
+    m_estado.setEstado(RelayStatePublisher::Estado::Iniciando);
     m_inicia.start();
     return true;
 }
@@ -96,6 +102,7 @@ void TfrmPrincipalWS::WhatsLogin() {
                 m_engine.hideConsoleTopPanel();
                 m_engine.setConsoleCaption(relayName());
                 m_engine.showConsole();
+                m_estado.setEstado(RelayStatePublisher::Estado::AguardandoLogin);
                 QCoreApplication::processEvents();
             } catch (const std::exception& e) {
                 qCWarning(lcRelay) << "console not shown:" << e.what();
@@ -138,6 +145,7 @@ void TfrmPrincipalWS::mensagemTimer() {
     } catch (const std::exception& e) {
         qCInfo(lcRelay) << "connected notice not sent:" << e.what();
     }
+    m_estado.setEstado(RelayStatePublisher::Estado::Conectado);
     try {
         if (m_engine.consoleExists()) {
             m_engine.hideConsole();
@@ -181,6 +189,7 @@ void TfrmPrincipalWS::filamensagemTimer() {
         if (const auto row = m_fila.nextWaiting()) {
             try {
                 m_engine.SendFile(row->telefone, row->arquivo, QString());
+                m_estado.noteSent();
             } catch (const std::exception& e) {
                 // Left waiting, the row would be offered again every tick and hold up the intake
                 // for good; it is handed over once, as the engine's own refusals are.
@@ -226,6 +235,7 @@ void TfrmPrincipalWS::novoLogin() {
     try {
         m_engine.showConsole();
         m_engine.Logtout();
+        m_estado.setEstado(RelayStatePublisher::Estado::AguardandoLogin);
     } catch (const std::exception& e) {
         reportError(UserError::textOf(e));
     }
@@ -243,6 +253,7 @@ void TfrmPrincipalWS::finishProgram() {
     if (m_finishing)
         return;
     m_finishing = true;
+    m_estado.stop(RelayStatePublisher::Estado::Encerrado);
     m_inicia.stop();
     m_mensagem.stop();
     m_tmrVerificaArquivos.stop();
@@ -254,6 +265,12 @@ void TfrmPrincipalWS::finishProgram() {
         qCWarning(lcRelay) << "engine shutdown:" << e.what();
     }
     emit quitRequested();
+}
+
+void TfrmPrincipalWS::disconnected() {
+    // The state says why the relay stopped: the stop that follows keeps it.
+    m_estado.stop(RelayStatePublisher::Estado::Desconectado);
+    finishProgram();
 }
 
 void TfrmPrincipalWS::reportError(const QString& text) {

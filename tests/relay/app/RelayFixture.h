@@ -3,6 +3,7 @@
 #include "ManualClock.h"
 #include "ScriptedPrompt.h"
 #include "TempInstall.h"
+#include "common/text/HandOffFiles.h"
 #include "common/text/TextRoutines.h"
 #include "relay/app/RelayEngine.h"
 #include "relay/app/TfrmPrincipalWS.h"
@@ -129,8 +130,13 @@ protected:
     QStringList filesIn(const QString& relative) const {
         return QDir(install.path(relative)).entryList(QDir::Files, QDir::Name);
     }
-    // The hand-off files still waiting (the folders below are not counted).
-    QStringList waiting() const { return filesIn(u"EnvioWhats"_qs); }
+    // The message files still waiting (the folders below and the relay's state file are not
+    // counted).
+    QStringList waiting() const {
+        QStringList files = filesIn(u"EnvioWhats"_qs);
+        files.removeIf([](const QString& name) { return !HandOff::messageKindOf(name); });
+        return files;
+    }
 
     // Exactly one of intake and send loop runs.
     void expectOneLoopRunning() const {

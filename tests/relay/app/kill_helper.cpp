@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
         clock.advance(500);
         std::fputs("step\n", stdout);
         std::fflush(stdout);
-        const bool handOffEmpty = QDir(window.Pasta()).entryList(QDir::Files).isEmpty();
+        QStringList handOff = QDir(window.Pasta()).entryList(QDir::Files);
+        handOff.removeIf([](const QString& name) { return !HandOff::messageKindOf(name); });
+        const bool handOffEmpty = handOff.isEmpty();
         if (handOffEmpty && !window.fila().nextWaiting() && window.tmrVerificaArquivos().isActive())
             return 0;
     }

@@ -21,6 +21,13 @@ QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
+// The message files waiting in the hand-off folder, without the relay's state file.
+QStringList messagesIn(const QString& folder) {
+    QStringList files = filesIn(folder);
+    files.removeIf([](const QString& name) { return !HandOff::messageKindOf(name); });
+    return files;
+}
+
 // The relay killed with SIGKILL at random moments of intake and send loop, twenty times, then run
 // to the end: no message file and no queue row is lost, every attachment reaches the engine.
 TEST(KillRestart, NothingLostAcrossTwentyKills) {
@@ -66,7 +73,7 @@ TEST(KillRestart, NothingLostAcrossTwentyKills) {
         relay.kill();
         relay.waitForFinished();
         if (!filesIn(install.path(u"EnvioWhats/Enviados"_qs)).isEmpty() &&
-            !filesIn(install.path(u"EnvioWhats"_qs)).isEmpty())
+            !messagesIn(install.path(u"EnvioWhats"_qs)).isEmpty())
             ++midway;
     }
     // The kills fell in the middle of the work, not before or after it.
@@ -77,7 +84,7 @@ TEST(KillRestart, NothingLostAcrossTwentyKills) {
     ASSERT_TRUE(relay.waitForFinished(100000));
     ASSERT_EQ(relay.exitCode(), 0) << relay.readAllStandardError().toStdString();
 
-    EXPECT_TRUE(filesIn(install.path(u"EnvioWhats"_qs)).isEmpty());
+    EXPECT_TRUE(messagesIn(install.path(u"EnvioWhats"_qs)).isEmpty());
     const QStringList sent = filesIn(install.path(u"EnvioWhats/Enviados"_qs));
     EXPECT_EQ(sent.size(), 75) << sent.join(u' ').toStdString();
     EXPECT_TRUE(filesIn(install.path(u"EnvioWhats/NaoEnviados"_qs)).isEmpty());
