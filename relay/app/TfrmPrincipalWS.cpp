@@ -187,9 +187,10 @@ void TfrmPrincipalWS::filamensagemTimer() {
     bool sendLoop = false;
     try {
         if (const auto row = m_fila.nextWaiting()) {
+            bool handed = false;
             try {
                 m_engine.SendFile(row->telefone, row->arquivo, QString());
-                m_estado.noteSent();
+                handed = true;
             } catch (const std::exception& e) {
                 // Left waiting, the row would be offered again every tick and hold up the intake
                 // for good; it is handed over once, as the engine's own refusals are.
@@ -202,6 +203,8 @@ void TfrmPrincipalWS::filamensagemTimer() {
                 qCWarning(lcRelay) << "queue row" << row->id << "not marked:" << error;
             // A row that cannot be marked stays waiting and goes out with the next document rather
             // than every eight seconds.
+            if (handed)
+                m_estado.noteSent();
         }
     } catch (const std::exception& e) {
         reportError(UserError::textOf(e));

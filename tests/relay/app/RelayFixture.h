@@ -3,7 +3,6 @@
 #include "ManualClock.h"
 #include "ScriptedPrompt.h"
 #include "TempInstall.h"
-#include "common/text/HandOffFiles.h"
 #include "common/text/TextRoutines.h"
 #include "relay/app/RelayEngine.h"
 #include "relay/app/TfrmPrincipalWS.h"
@@ -130,11 +129,11 @@ protected:
     QStringList filesIn(const QString& relative) const {
         return QDir(install.path(relative)).entryList(QDir::Files, QDir::Name);
     }
-    // The message files still waiting (the folders below and the relay's state file are not
-    // counted).
+    // The files still waiting in the hand-off folder (the folders below and the relay's state file
+    // are not counted).
     QStringList waiting() const {
         QStringList files = filesIn(u"EnvioWhats"_qs);
-        files.removeIf([](const QString& name) { return !HandOff::messageKindOf(name); });
+        files.removeAll(u"estado.ini"_qs);
         return files;
     }
 

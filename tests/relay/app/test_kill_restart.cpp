@@ -1,4 +1,5 @@
 #include "TempInstall.h"
+#include "common/platform/RelayStateFile.h"
 #include "common/text/HandOffFiles.h"
 
 #include <QDir>
@@ -72,6 +73,9 @@ TEST(KillRestart, NothingLostAcrossTwentyKills) {
         QThread::usleep(rng->bounded(0, 3000));
         relay.kill();
         relay.waitForFinished();
+        // Killed at any moment, the relay leaves its previous state or its new one, never half.
+        const auto state = RelayStateFile::read(install.path(RelayStateFile::fileName()));
+        EXPECT_NE(state.kind, RelayStateFile::ReadResult::Kind::Unreadable) << "after kill " << kill;
         if (!filesIn(install.path(u"EnvioWhats/Enviados"_qs)).isEmpty() &&
             !messagesIn(install.path(u"EnvioWhats"_qs)).isEmpty())
             ++midway;
