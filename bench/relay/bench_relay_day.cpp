@@ -9,7 +9,10 @@
 // --out. Exits 1 when it could not run or a message went missing or twice, 2 when the memory grew by
 // more than 10 % between message 300 and the last.
 //
-// Usage: bench_relay_day [--letters n] [--documents n] [--out folder]
+// Usage: bench_relay_day [--letters n] [--documents n] [--recipients n] [--out folder]
+//
+// By default every message goes to a customer of its own, so the page gains a chat per message, as
+// WhatsApp Web does for a new contact; --recipients n sends to n customers over and over.
 #include "bench/LoggingPrompt.h"
 #include "bench/engine/ProcessTreeMemory.h"
 
@@ -131,11 +134,9 @@ public:
         m_engine.Loaded();
     }
 
-    bool run(int letters, int documents, const QString& out) {
-        for (const char* folder : {"EnvioWhats/Enviados", "EnvioWhats/NaoEnviados", "docs", "logs"})
-            QDir().mkpath(m_install.path(QString::fromLatin1(folder)));
-        m_install.writeFile(u"libcef.dll"_qs, {});
-        m_install.writeFile(u"enderecos.ini"_qs, m_server.addresses());
+    bool run(int letters, int documents, int recipients, const QString& out) {
+        if (!m_laidOut)
+            return fail("the stand-in server did not start");
         TfrmPrincipalWS window(m_install.folder(), m_adapter, m_clock, m_prompt,
                                {[](const QString&) { return 1; }, [] { return ProcessTable{ProcessRow{}}; }});
         window.intake().setErrorFolder(m_install.path(u"logs/"_qs));
@@ -162,8 +163,10 @@ public:
         qint64 fileBytes = 0;
         for (int n = 1; n <= total; ++n) {
             const bool document = documentsSent < documents && n % every == 0;
-            const QString to =
-                document ? u"5521%1@c.us"_qs.arg(30000000 + n) : u"5511%1@c.us"_qs.arg(30000000 + n);
+            // Each message to a customer of its own, or the same few customers over and over.
+            const int customer = 30000000 + (recipients > 0 ? n % recipients : n);
+            const QString to = document ? u"5521%1@c.us"_qs.arg(customer) : u"5511%1@c.us"_qs.arg(customer);
+            const int before = m_expected.value(to);
             if (document) {
                 ++documentsSent;
                 const QString xml = m_install.path(u"docs/nota %1.xml"_qs.arg(n));
@@ -177,22 +180,23 @@ public:
                 m_expectedFiles.insert(QFileInfo(xml).fileName());
                 m_expectedFiles.insert(QFileInfo(pdf).fileName());
                 const QStringList lines = HandOff::documentFileLines(
-                    {u"(21) %1"_qs.arg(30000000 + n), u"Documento %1;Segue a nota."_qs.arg(n), xml, pdf});
+                    {u"(21) %1"_qs.arg(customer), u"Documento %1;Segue a nota."_qs.arg(n), xml, pdf});
                 m_install.writeFile(u"EnvioWhats/ArquivoEnvio_BENCH_loja_%1.ini"_qs.arg(n), ansiLines(lines));
             } else {
-                m_install.writeFile(u"EnvioWhats/ANIVER11%1.ini"_qs.arg(30000000 + n),
+                m_install.writeFile(u"EnvioWhats/ANIVER11%1.ini"_qs.arg(customer),
                                     ansiLines({u"Feliz aniversário, cliente %1!"_qs.arg(n), QString()}));
             }
             if (!window.tmrVerificaArquivos().isActive())
                 return fail("the intake was not running");
             window.tmrVerificaArquivos().fire();
-            if (!waitFor(to, 1))
+            m_expected[to] = before + (document ? 3 : 1);
+            if (!waitFor(to, before + 1))
                 return fail("message " + QByteArray::number(n) + " never reached the page");
             for (int attachment = 2; document && attachment <= 3; ++attachment) {
                 if (!window.filamensagem().isActive())
                     return fail("the send loop was not running");
                 window.filamensagem().fire();
-                if (!waitFor(to, attachment))
+                if (!waitFor(to, before + attachment))
                     return fail("an attachment of message " + QByteArray::number(n) +
                                 " never reached the page");
             }
@@ -213,23 +217,27 @@ public:
         const int filed = int(QDir(m_install.path(u"EnvioWhats/Enviados"_qs)).entryList(QDir::Files).size());
         const QJsonArray sent =
             m_server.request(u"control/sent"_qs, false, 60000).value(u"messages").toArray();
-        QMap<QString, int> textsTo;
+        QMap<QString, int> texts;
         QMap<QString, int> files;
         for (const QJsonValue record : sent) {
             if (record[u"kind"].toString() == u"file")
                 ++files[record[u"fileName"].toString()];
             else
-                ++textsTo[record[u"to"].toString()];
+                ++texts[record[u"text"].toString()];
         }
-        const int twice = int(std::count_if(textsTo.cbegin(), textsTo.cend(), [](int c) { return c != 1; })) +
+        const int twice = int(std::count_if(texts.cbegin(), texts.cend(), [](int c) { return c != 1; })) +
                           int(std::count_if(files.cbegin(), files.cend(), [](int c) { return c != 1; }));
         std::printf("messages=%d letters=%d documents=%d\n", total, letters, documentsSent);
         std::printf("filed_sent=%d texts_received=%d files_received=%d sent_more_than_once=%d\n", filed,
-                    int(textsTo.size()), int(files.size()), twice);
+                    int(texts.size()), int(files.size()), twice);
         std::printf("pdf_bytes=%lld run_s=%.1f messages_per_minute=%.1f sends_per_minute=%.1f\n",
                     static_cast<long long>(fileBytes), seconds, total / seconds * 60,
                     sent.size() / seconds * 60);
-        if (filed != total || textsTo.size() != total + 1 ||
+        // Letters to the same customer share a name: filed once, then as "-2", then deleted.
+        QStringList left = QDir(m_install.path(u"EnvioWhats"_qs)).entryList(QDir::Files);
+        left.removeIf([](const QString& name) { return !HandOff::messageKindOf(name); });
+        const bool allFiled = recipients > 0 ? left.isEmpty() : filed == total;
+        if (!allFiled || texts.size() != total + 1 ||
             QSet<QString>(files.keyBegin(), files.keyEnd()) != m_expectedFiles || twice != 0)
             return fail("a message went missing or went twice");
 
@@ -270,6 +278,13 @@ public:
     bool growthExceeded() const { return m_growthExceeded; }
 
 private:
+    bool layOut() {
+        for (const char* folder : {"EnvioWhats/Enviados", "EnvioWhats/NaoEnviados", "docs", "logs"})
+            QDir().mkpath(m_install.path(QString::fromLatin1(folder)));
+        m_install.writeFile(u"libcef.dll"_qs, {});
+        m_install.writeFile(u"enderecos.ini"_qs, m_server.addresses());
+        return m_server.port() != 0;
+    }
     bool waitFor(const QString& to, int count) {
         return m_server
             .request(u"control/sent?to="_qs + to + u"&min="_qs + QString::number(count) +
@@ -290,12 +305,14 @@ private:
 
     TempInstall& m_install;
     WhatsAppStandIn m_server;
+    bool m_laidOut = layOut(); // before the engine, which fetches its script at once
     DrivenClock m_clock;
     LoggingPrompt m_prompt;
     QuietEngineApplication m_application;
     TWhatsEngine m_engine;
     TWhatsEngineRelayAdapter m_adapter;
     QSet<QString> m_expectedFiles;
+    QMap<QString, int> m_expected; // sends expected per destination so far
     bool m_growthExceeded = false;
 };
 
@@ -315,13 +332,15 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     const QCommandLineOption letters(u"letters"_qs, u"Letters to send."_qs, u"n"_qs, u"2000"_qs);
     const QCommandLineOption documents(u"documents"_qs, u"Documents to send."_qs, u"n"_qs, u"200"_qs);
+    const QCommandLineOption recipients(u"recipients"_qs, u"Customers the messages go to; 0: one each."_qs,
+                                        u"n"_qs, u"0"_qs);
     const QCommandLineOption out(u"out"_qs, u"Folder for the CSV and the plot."_qs, u"folder"_qs);
-    parser.addOptions({letters, documents, out});
+    parser.addOptions({letters, documents, recipients, out});
     parser.process(app);
 
     Day day(install, runtime, clock);
     if (!day.run(std::max(0, parser.value(letters).toInt()), std::max(0, parser.value(documents).toInt()),
-                 parser.value(out)))
+                 std::max(0, parser.value(recipients).toInt()), parser.value(out)))
         return 1;
     std::fflush(stdout);
     return day.growthExceeded() ? 2 : 0;
