@@ -5,6 +5,7 @@
 #include "notifier/core/NotifierTitles.h"
 #include "notifier/core/SingleInstance.h"
 #include "notifier/lists/CustomerListWindows.h"
+#include "notifier/settings/SettingsWindows.h"
 #include "notifier/tray/TfrmPrincipal.h"
 
 #include <QApplication>
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
     MessageBoxPrompt prompt;
     TfrmPrincipal principal(folder, clock, prompt);
     CustomerListWindows windows(principal);
+    SettingsWindows settings(principal);
+    windows.setSettingsOpener([&settings] { settings.openFromTray(); });
+    windows.setListSettingsOpener([&settings] { settings.openFromList(); });
     principal.setListWindows(&windows);
     principal.processos = processos;
     QObject::connect(&principal, &TfrmPrincipal::quitRequested, &app, &QCoreApplication::quit,

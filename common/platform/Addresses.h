@@ -37,6 +37,14 @@ public:
             "Chrome/138.0.0.0 Safari/537.36");
     }
 
+    // The public key that signs the relay package: base64 of its 32 raw Ed25519 bytes.
+    QString chavePacote() const {
+        return value(QStringLiteral("ChavePacote"), QString::fromLatin1(kChavePacoteFornecedor));
+    }
+
+    // The supplier's package-signing public key.
+    static constexpr char kChavePacoteFornecedor[] = "UF4X7rF9eoNRotM4lXfa31OZ78N5U7F4SbEM6DpykFI=";
+
 private:
     QString value(const QString& key, const QString& fallback) const;
 

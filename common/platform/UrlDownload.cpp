@@ -44,7 +44,22 @@ struct Transfer {
     qint64 maxBytes = 0;
     bool tooLarge = false;
     bool sinkFailed = false;
+    const std::function<bool(qint64, qint64)>* progress = nullptr;
+    bool cancelled = false;
 };
+
+int onProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+    auto* transfer = static_cast<Transfer*>(user);
+    long status = 0;
+    curl_easy_getinfo(transfer->curl, CURLINFO_RESPONSE_CODE, &status);
+    // Redirect and error bodies are not what was asked for: they are neither counted nor shown.
+    const bool wanted = status >= 200 && status < 300;
+    if (!(*transfer->progress)(wanted ? qint64(received) : 0, wanted ? qint64(total) : 0)) {
+        transfer->cancelled = true;
+        return 1;
+    }
+    return 0;
+}
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
@@ -198,6 +213,12 @@ UrlDownloadResult run(const QString& address, const UrlDownloadOptions& options,
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
         if (headers)
             curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+        if (options.progress) {
+            transfer.progress = &options.progress;
+            curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &onProgress);
+            curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+        }
         if (!options.userAgent.isEmpty())
             curl_easy_setopt(c, CURLOPT_USERAGENT, options.userAgent.constData());
         if (!bundle.isEmpty()) {
@@ -208,7 +229,9 @@ UrlDownloadResult run(const QString& address, const UrlDownloadOptions& options,
         const CURLcode code = curl_easy_perform(c);
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.httpStatus);
         if (code != CURLE_OK) {
-            if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+            if (transfer.cancelled)
+                result.error = QStringLiteral("cancelled");
+            else if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
                 result.error = QStringLiteral("the reply is larger than %1 bytes").arg(options.maxBytes);
             else if (transfer.sinkFailed)
                 result.error = QStringLiteral("the reply could not be stored");
@@ -216,6 +239,7 @@ UrlDownloadResult run(const QString& address, const UrlDownloadOptions& options,
                 result.error = errorBuffer[0] ? QString::fromLocal8Bit(errorBuffer)
                                               : QString::fromUtf8(curl_easy_strerror(code));
             result.tlsUnavailable = isTlsLayerFailure(code);
+            result.cancelled = transfer.cancelled;
             return result;
         }
         if (result.httpStatus >= 300 && result.httpStatus < 400) {

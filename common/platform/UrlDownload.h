@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // One HTTP(S) GET through libcurl, for the files the programs fetch from their supplier (the
 // injected script, the relay package). Certificates are always verified; only http and https are
 // spoken, and a redirect may never leave TLS once it was used.
@@ -18,6 +20,9 @@ struct UrlDownloadOptions {
     QList<QByteArray> headers;
     QByteArray userAgent;
     int maxRedirects = 5;
+    // Called now and then with the bytes received so far and the announced total (0 while unknown);
+    // returning false cancels the transfer. Runs on the thread that downloads.
+    std::function<bool(qint64 received, qint64 total)> progress;
 };
 
 struct UrlDownloadResult {
@@ -30,6 +35,8 @@ struct UrlDownloadResult {
     QString error;
     // The TLS layer itself could not be used (as opposed to a peer it distrusted).
     bool tlsUnavailable = false;
+    // The progress callback asked to stop.
+    bool cancelled = false;
 };
 
 // Fetches `url` into memory. A reply with status 400 or above counts as a failure.

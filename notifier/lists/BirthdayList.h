@@ -28,6 +28,12 @@ public:
     void enviarWhatsApp();
     bool sending() const { return m_sending; }
 
+    // "Enviar Email" and "Enviar SMS" before the composer opens: the account must be set up, ticked
+    // rows without an address (a valid mobile number) are unticked, and the user is told what was
+    // found. True when the composer may open. Throws UserError when a stored password is unreadable.
+    bool enviarEmail();
+    bool enviarSMS();
+
     // The ticked rows in list order.
     QList<BirthdayRecord> selecionados() const;
 

@@ -21,7 +21,7 @@ ListContext CustomerListWindows::context() {
     // Read when a window is made: the main window sets its folders during start-up.
     return ListContext{m_principal.folder(),      m_principal.Pasta,   m_principal.PastaCartas,
                        m_principal.mCarta,        m_principal.clock(), m_principal.prompt(),
-                       [this] { openSettings(); }};
+                       [this] { listSettings(); }};
 }
 
 void CustomerListWindows::open(FormTarget form) {
@@ -83,6 +83,13 @@ bool CustomerListWindows::blocksChecks() const {
             return true;
     }
     return false;
+}
+
+void CustomerListWindows::listSettings() {
+    if (m_listSettingsOpener)
+        m_listSettingsOpener();
+    else
+        openSettings();
 }
 
 void CustomerListWindows::openSettings() {

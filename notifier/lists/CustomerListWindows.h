@@ -31,6 +31,8 @@ public:
 
     // The settings dialog lives in its own module; the program hands over how to open it.
     void setSettingsOpener(std::function<void()> opener) { m_settingsOpener = std::move(opener); }
+    // The lists open a dialog of their own; without one they open the tray's.
+    void setListSettingsOpener(std::function<void()> opener) { m_listSettingsOpener = std::move(opener); }
 
     // The windows as they are now; null before first use (rentals: while none is open).
     TfrmNiverCliente* niverCliente() const { return m_niverCliente.get(); }
@@ -41,9 +43,12 @@ public:
 private:
     ListContext context();
     void openRentals();
+    // Opens the dialog that the lists' "WhatsApp não está configurado" question asks for.
+    void listSettings();
 
     TfrmPrincipal& m_principal;
     std::function<void()> m_settingsOpener;
+    std::function<void()> m_listSettingsOpener;
     std::unique_ptr<TfrmNiverCliente> m_niverCliente;
     std::unique_ptr<TfrmContasReceber> m_contasReceber;
     std::unique_ptr<TfrmContasPagar> m_contasPagar;

@@ -4,6 +4,7 @@
 
 #include "common/platform/FileError.h"
 #include "common/platform/IniFile.h"
+#include "common/platform/MakeFolder.h"
 #include "common/platform/UserError.h"
 #include "common/text/AnsiCodec.h"
 #include "common/text/HandOffFiles.h"
@@ -34,11 +35,23 @@ constexpr int kCheckMs = 200000;
 constexpr int kWatcherMs = 300;
 constexpr int kWatchdogMs = 30000;
 
+// A folder the system refuses to create ends the start-up with the folder and the system's reason.
 void createFolder(const QString& path) {
     if (QFileInfo::exists(path))
         return;
-    if (!QDir().mkdir(path))
-        QDir().mkpath(path);
+    const QString reason = makeFolder(path);
+    if (!reason.isEmpty())
+        throw UserError(QDir::toNativeSeparators(path) + u": " + reason);
+}
+
+// The installation's relay copy, made from the relay program when that is there. A copy that cannot
+// be made is an error for the general report: the relay could not be started without it.
+void copyRelayProgram(const QString& folder, const QString& copyName) {
+    QFile program(folder + relayProgramFile());
+    if (!program.exists() || program.copy(folder + copyName) || QFile::exists(folder + copyName))
+        return;
+    throw UserError(u"Não foi possível copiar " + QDir::toNativeSeparators(program.fileName()) + u" para " +
+                    copyName + u": " + program.errorString());
 }
 
 } // namespace
@@ -93,7 +106,7 @@ bool TfrmPrincipal::startUp() {
     if (!QFile::exists(m_folder + vnomewhats)) {
         killtask(relayProgramFile());
         killtask(vnomewhats);
-        QFile::copy(m_folder + relayProgramFile(), m_folder + vnomewhats);
+        runReportingErrors(m_prompt, [this] { copyRelayProgram(m_folder, vnomewhats); });
     }
     m_clock.wait(3000);
 

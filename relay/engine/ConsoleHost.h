@@ -23,8 +23,8 @@ public:
     static QString text() { return QStringLiteral("Você não está conectado ao Servidor de serviço"); }
 };
 
-// What the console's line protocol and command catalogue need from the console window that hosts
-// the browser. The window implements it; tests implement it to see what a line or a command does.
+// What the console's line protocol and command catalogue need from the console's browser session.
+// The session implements it; tests implement it to see what a line or a command does.
 // Every call comes on the user-interface thread, and most of them may let pending events run, so
 // callers must expect to be re-entered.
 class ConsoleHost {

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <future>
 
@@ -170,16 +171,60 @@ TEST_F(MainWindowTest, StartUpLaysOutFoldersSettingsLettersAndTheRelayCopy) {
     EXPECT_EQ(defaultLetters().size(), 6);
 }
 
-TEST_F(MainWindowTest, StartUpEndsWithAMessageWhenTheLettersCannotBeWritten) {
-    // A file where the letters folder should be: no folder can be made there.
+TEST_F(MainWindowTest, StartUpEndsWithAMessageWhenTheSystemRefusesAFolder) {
+    // A file where the letters folder's parent should be: the system refuses the folder.
     install.writeFile(u"Cartas"_qs, "not a folder");
     install.writeFile(relayCopyName(install.folder()), "copy");
     TfrmPrincipal principal(install.folder(), clock, prompt);
     EXPECT_FALSE(principal.startUp());
     ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Error);
+    EXPECT_EQ(
+        prompt.shown[0].text,
+        u"Não é possível executar o sistema de notificação! Erro ao criar a estrutura de pastas, erro: " +
+            install.path(u"Cartas/WhatsAPP/"_qs) + u": " + qt_error_string(ENOTDIR) +
+            u" Verifique as permissões do Windows  ");
+    EXPECT_FALSE(principal.timerNotificacao().isActive()) << "start-up went on";
+    EXPECT_FALSE(QFile::exists(install.path(u"confNotificacao.ini"_qs))) << "start-up went on";
+}
+
+TEST_F(MainWindowTest, StartUpEndsWithAMessageWhenTheLettersCannotBeWritten) {
+    // The letters folder is there but takes no file.
+    ASSERT_TRUE(QDir().mkpath(install.path(u"Cartas/WhatsAPP"_qs)));
+    const QByteArray letters = QFile::encodeName(install.path(u"Cartas/WhatsAPP"_qs));
+    ::chmod(letters.constData(), 0500);
+    install.writeFile(relayCopyName(install.folder()), "copy");
+    TfrmPrincipal principal(install.folder(), clock, prompt);
+    {
+        const FileModesObeyed obeyed;
+        EXPECT_FALSE(principal.startUp());
+    }
+    ::chmod(letters.constData(), 0700);
+    ASSERT_EQ(prompt.shown.size(), 1);
     EXPECT_TRUE(prompt.shown[0].text.startsWith(QStringLiteral(
         u"Não é possível executar o sistema de notificação! Erro ao criar arquivos de envio, erro: ")));
     EXPECT_TRUE(prompt.shown[0].text.endsWith(QStringLiteral(u" Verifique as permissões do Windows  ")));
+}
+
+TEST_F(MainWindowTest, ARelayCopyThatCannotBeMadeIsReportedAndStartUpGoesOn) {
+    install.writeFile(u"Parlomat.exe"_qs, "relay program");
+    const QByteArray program = QFile::encodeName(install.path(u"Parlomat.exe"_qs));
+    ::chmod(program.constData(), 0200);
+    TfrmPrincipal principal(install.folder(), clock, prompt);
+    {
+        const FileModesObeyed obeyed;
+        EXPECT_TRUE(principal.startUp());
+    }
+    ::chmod(program.constData(), 0600);
+    EXPECT_FALSE(QFile::exists(install.path(principal.vnomewhats)));
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Error);
+    EXPECT_TRUE(prompt.shown[0].text.startsWith(u"Não foi possível copiar " +
+                                                install.path(u"Parlomat.exe"_qs) + u" para " +
+                                                principal.vnomewhats + u": "))
+        << prompt.shown[0].text.toStdString();
+    EXPECT_EQ(clock.waited(), 3000);
+    EXPECT_TRUE(principal.timerNotificacao().isActive()) << "start-up did not go on";
 }
 
 TEST_F(MainWindowTest, SoundSettingOnlyCapitalNSwitchesItOff) {

@@ -292,8 +292,8 @@ TEST_F(ListWindowsTest, ReceivablesWindowFromTheMenuColoursTicksAndSendsDunningL
 TEST_F(ListWindowsTest, AReloadBetweenLettersSendsNothingToCustomersWhoWereNotTicked) {
     writeBirthdays();
     writeReceivables();
-    windows->open(u"frmNiverCliente"_qs);
-    windows->open(u"frmContasReceber"_qs);
+    windows->open(FormTarget::NiverCliente);
+    windows->open(FormTarget::ContasReceber);
     auto& birthdays = windows->niverCliente()->list();
     auto& receivables = windows->contasReceber()->list();
     birthdays.marcarTodos();
@@ -304,7 +304,7 @@ TEST_F(ListWindowsTest, AReloadBetweenLettersSendsNothingToCustomersWhoWereNotTi
         install.writeFile(u"Aniversariantes.txt"_qs,
                           ansiLines({u"13/12/2026|LOJA X"_qs, u"CARLA DIAS|13/12/1990|(11) 91111-2222|||"_qs,
                                      u"DANI REIS|13/12/1991|(11) 93333-4444|||"_qs, QString()}));
-        windows->open(u"frmNiverCliente"_qs);
+        windows->open(FormTarget::NiverCliente);
     });
     birthdays.enviarWhatsApp();
     QTimer::singleShot(0, [&] {
@@ -312,7 +312,7 @@ TEST_F(ListWindowsTest, AReloadBetweenLettersSendsNothingToCustomersWhoWereNotTi
             u"ContasaReceb.txt"_qs,
             ansiLines({u"13/12/2026|LOJA X"_qs, u"13/12/2026|EDU|1,00|A|B|C|D|1|(11) 95555-6666"_qs,
                        u"13/12/2026|FABI|2,00|A|B|C|D|1|(11) 97777-8888"_qs, QString()}));
-        windows->open(u"frmContasReceber"_qs);
+        windows->open(FormTarget::ContasReceber);
     });
     receivables.enviarWhatsApp();
 
@@ -434,21 +434,21 @@ TEST_F(ListWindowsTest, TheChecksAndTheListsFindTheExportFilesWhateverTheirLette
     EXPECT_TRUE(principal->VerificaLocacao());
     EXPECT_EQ(principal->currentPopup()->form(), u"formLocacoes");
 
-    windows->open(u"frmNiverCliente"_qs);
+    windows->open(FormTarget::NiverCliente);
     EXPECT_EQ(windows->niverCliente()->list().model().rowCount(), 1);
-    windows->open(u"frmContasReceber"_qs);
+    windows->open(FormTarget::ContasReceber);
     EXPECT_EQ(windows->contasReceber()->list().model().rowCount(), 1);
-    windows->open(u"frmContasPagar"_qs);
+    windows->open(FormTarget::ContasPagar);
     EXPECT_EQ(windows->contasPagar()->model().rowCount(), 1);
     windows->contasPagar()->close();
-    windows->open(u"formLocacoes"_qs);
+    windows->open(FormTarget::Locacoes);
     EXPECT_EQ(windows->locacoes()->model().rowCount(), 1);
     windows->locacoes()->close();
 }
 
 TEST_F(ListWindowsTest, PopupsStayUsableOverThePayablesAndRentalsWindows) {
     writeBirthdays();
-    windows->open(u"frmNiverCliente"_qs);
+    windows->open(FormTarget::NiverCliente);
     TfrmNiverCliente* birthdays = windows->niverCliente();
     for (const QString& form : {u"frmContasPagar"_qs, u"formLocacoes"_qs}) {
         windows->open(form);
@@ -463,7 +463,7 @@ TEST_F(ListWindowsTest, PopupsStayUsableOverThePayablesAndRentalsWindows) {
         EXPECT_EQ(birthdays->list().model().record(0).selecao, 0) << form.toStdString();
 
         // A pop-up that appears meanwhile is held open by the pointer and closed by its picture.
-        principal->MostraPopUp(u"t"_qs, u"m"_qs, u"frmContasReceber"_qs, true, QString());
+        principal->MostraPopUp(u"t"_qs, u"m"_qs, FormTarget::ContasReceber, true, QString());
         QPointer<PopupWindow> popup = principal->currentPopup();
         ASSERT_NE(popup, nullptr);
         QTest::mouseMove(popup->windowHandle(), QPoint(2, 2));
@@ -475,7 +475,7 @@ TEST_F(ListWindowsTest, PopupsStayUsableOverThePayablesAndRentalsWindows) {
         EXPECT_TRUE(popup.isNull()) << form.toStdString();
 
         // And a click on its text opens what it announces.
-        principal->MostraPopUp(u"t"_qs, u"m"_qs, u"frmContasReceber"_qs, true, QString());
+        principal->MostraPopUp(u"t"_qs, u"m"_qs, FormTarget::ContasReceber, true, QString());
         popup = principal->currentPopup();
         QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
                           popup->messageLabel()->geometry().center());

@@ -61,7 +61,8 @@ protected:
             if (kind == TTypeHeader::Th_Connected)
                 owner.connected = true;
             if (kind == TTypeHeader::Th_Initializing && console)
-                console->commands().GetAllContacts(true); // what the engine does to finish its start-up
+                console->session().commands().GetAllContacts(
+                    true); // what the engine does to finish its start-up
             if (kind == TTypeHeader::Th_Initialized)
                 owner.initialized = true;
         });

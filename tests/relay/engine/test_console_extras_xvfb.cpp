@@ -74,7 +74,7 @@ protected:
     void SetUp() override {
         ConsoleStandInFixture::SetUp();
         if (!HasFatalFailure())
-            console->setOpenExternally([this](const QUrl& url) { openedOutside.append(url); });
+            console->session().setOpenExternally([this](const QUrl& url) { openedOutside.append(url); });
     }
 
     // Connected, with the page showing its QR code.
@@ -132,7 +132,7 @@ TEST_F(ConsoleExtras, ZoomStepsDownFromTheSettingsAndReachesThePage) {
     owner.zoom = -1;
     console->show();
     ASSERT_TRUE(connectAndLogIn());
-    EXPECT_EQ(console->Zoom(), -1);
+    EXPECT_EQ(console->session().Zoom(), -1);
     EXPECT_NEAR(zoomSeenByPage(), 0.9, 0.02) << "Config.Zoom applied once logged in";
 
     console->SetZoom(-2);
@@ -195,12 +195,12 @@ TEST_F(ConsoleExtras, StopWebBrowserLeavesAnIdleButLivingBrowser) {
     kinds.clear();
     console->StopWebBrowser();
     EXPECT_EQ(kinds, QList<TTypeHeader>{TTypeHeader::Th_Abort});
-    EXPECT_EQ(console->PaginaId(), 0);
+    EXPECT_EQ(console->session().PaginaId(), 0);
     // stopMonitor() answers false when no monitor was running any more.
     EXPECT_EQ(evalInPage(u"stopMonitor()"_qs), QVariant(false)) << "the page's monitor still runs";
     EXPECT_TRUE(console->Conectado());
     EXPECT_EQ(page()->url(), QUrl(server.base())) << "the page is still there";
-    console->commands().Send(u"5521998765432@c.us"_qs, u"ainda aqui"_qs);
+    console->session().commands().Send(u"5521998765432@c.us"_qs, u"ainda aqui"_qs);
     EXPECT_EQ(server.request(u"control/sent?min=1&timeout=10000"_qs, false).value(u"count").toInt(), 1)
         << "commands no longer reach the page";
 }

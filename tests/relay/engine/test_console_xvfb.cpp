@@ -56,14 +56,14 @@ TEST_F(ConsoleOnStandIn, WholeSessionFromQrCodeToOrderlyEnd) {
     server.request(u"control/login"_qs, true);
     ASSERT_TRUE(waitUntil([this] { return announced(TTypeHeader::Th_Connected); }, 20000));
     EXPECT_EQ(kinds.count(TTypeHeader::Th_Connected), 1);
-    EXPECT_GE(console->PaginaId(), 20); // later titles count on from 20
+    EXPECT_GE(console->session().PaginaId(), 20); // later titles count on from 20
     ASSERT_TRUE(waitUntil([this] { return announced(TTypeHeader::Th_Initialized); }, 20000));
     EXPECT_EQ(owner.afterInject, 1);
     EXPECT_TRUE(
         server.request(u"control/state?until=script&timeout=5000"_qs, false).value(u"scriptActive").toBool());
 
     const QString text = u"Olá, \"Ana\"! Ação \\ até já"_qs;
-    console->commands().Send(u"5521998765432@c.us"_qs, text);
+    console->session().commands().Send(u"5521998765432@c.us"_qs, text);
     const QJsonObject sent = server.request(u"control/sent?min=1&timeout=10000"_qs, false);
     ASSERT_EQ(sent.value(u"count").toInt(), 1);
     const QJsonObject message = sent.value(u"messages").toArray().first().toObject();
@@ -97,8 +97,8 @@ TEST_F(ConsoleOnStandIn, CommandsAfterDisConnectAreRefusedAndTheConsoleCanConnec
     console->DisConnect();
     EXPECT_FALSE(console->Conectado());
     EXPECT_THROW(console->ExecuteJS(u"1"_qs, TRunMode::Direct), ConsoleNotConnected);
-    EXPECT_THROW(console->commands().Send(u"5521998765432@c.us"_qs, u"x"_qs), ConsoleNotConnected);
-    EXPECT_EQ(console->PaginaId(), 0);
+    EXPECT_THROW(console->session().commands().Send(u"5521998765432@c.us"_qs, u"x"_qs), ConsoleNotConnected);
+    EXPECT_EQ(console->session().PaginaId(), 0);
 
     // A kept login: the new browser logs in from the profile without a scan.
     kinds.clear();

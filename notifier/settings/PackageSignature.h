@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The relay package is signed by its supplier with Ed25519: the signature file holds one line of
+// base64 of the 64-byte signature of the archive's bytes, the public key is base64 of its 32 raw
+// bytes.
+struct SignatureCheck {
+    bool authentic = false;
+    // Why the package is not authentic (or could not be checked); empty when it is.
+    QString error;
+};
+
+SignatureCheck checkSignature(const QByteArray& data, const QByteArray& signatureFile,
+                              const QString& publicKeyBase64);
+
+// The same over a file, read without copying it into memory.
+SignatureCheck checkFileSignature(const QString& path, const QByteArray& signatureFile,
+                                  const QString& publicKeyBase64);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "common/text/HandOffFiles.h"
+#include "common/text/RelayCopyName.h"
+
+#include <QString>
+#include <QStringList>
+
+// The files of the relay in the program folder, by the names they have always had.
+namespace RelayFiles {
+
+// Its presence means the relay package is installed.
+inline QString marker() {
+    return HandOff::relayMarkerFile();
+}
+inline QString package() {
+    return QStringLiteral("whatsappftp.7z");
+}
+inline QString signature() {
+    return QStringLiteral("whatsappftp.7z.sig");
+}
+// Paths on the supplier's download server.
+inline QString packagePath() {
+    return QStringLiteral("/notificacao/whatsappftp.7z");
+}
+inline QString signaturePath() {
+    return QStringLiteral("/notificacao/whatsappftp.7z.sig");
+}
+
+inline QString shippedRelay() {
+    return relayProgramFile();
+}
+inline QString cache() {
+    return QStringLiteral("cache");
+}
+inline QString userData() {
+    return QStringLiteral("User Data");
+}
+inline QString engineSettings() {
+    return QStringLiteral("ConfWhatsEngine.ini");
+}
+inline QString script() {
+    return QStringLiteral("wapi.js");
+}
+inline QString restartMarker() {
+    return QStringLiteral("reiniciawhats.tmp");
+}
+
+// The browser runtime's files, in the order in which they are deleted.
+inline QStringList runtimeFiles() {
+    return {QStringLiteral("cef_sandbox.lib"),
+            QStringLiteral("chrome_100_percent.pak"),
+            QStringLiteral("chrome_200_percent.pak"),
+            QStringLiteral("chrome_elf.dll"),
+            QStringLiteral("d3dcompiler_47.dll"),
+            QStringLiteral("icudtl.dat"),
+            QStringLiteral("libcef.dll"),
+            QStringLiteral("libcef.lib"),
+            QStringLiteral("libGLESv2.dll"),
+            QStringLiteral("resources.pak"),
+            QStringLiteral("snapshot_blob.bin"),
+            QStringLiteral("v8_context_snapshot.bin"),
+            QStringLiteral("vk_swiftshader.dll"),
+            QStringLiteral("vk_swiftshader_icd.json"),
+            QStringLiteral("vulkan-1.dll")};
+}
+
+} // namespace RelayFiles

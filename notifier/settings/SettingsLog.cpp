@@ -1,0 +1,3 @@
+#include "notifier/settings/SettingsLog.h"
+
+Q_LOGGING_CATEGORY(lcSettings, "qorva.notifier.settings")

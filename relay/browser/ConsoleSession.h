@@ -1,0 +1,199 @@
+#pragma once
+
+#include "relay/browser/ConsoleOwner.h"
+#include "relay/browser/ConsolePage.h"
+#include "relay/engine/ConsoleHost.h"
+#include "relay/engine/EngineTypes.h"
+#include "relay/engine/TypeHeader.h"
+
+#include <QEvent>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class Clock;
+class CommandCatalogue;
+class ConsoleProtocol;
+class ConsoleSurface;
+class QWebEngineProfile;
+class TCEFConfig;
+class TChatList;
+class TResponseRecord;
+class TRetornoAllContacts;
+class Timer;
+
+// Waits at least `ms` milliseconds on the clock while the event loop keeps running; callers must
+// expect other handlers to run meanwhile.
+void SleepProcessing(Clock& clock, int ms);
+
+// The console's browser session, apart from the window that shows it: the profile and the page of
+// WhatsApp Web in the one profile of the runtime, the commands into the page and the page's console
+// lines back to the engine, the login detection, the script injection, the monitor, the QR capture
+// and the orderly stop of the browser. Everything runs on the user-interface thread. The window
+// owns the session and is its surface; the session deletes nothing of the window's own.
+class ConsoleSession : public QObject, public ConsoleHost {
+    Q_OBJECT
+public:
+    // The private messages of the shutdown chain, delivered as queued events.
+    static const QEvent::Type CONSOLE_FINALIZE;       // orderly shutdown (the engine's Disconnect)
+    static const QEvent::Type CONSOLE_DESTROY_PARENT; // browser host gone; may arrive twice
+
+    // Browser start-up limits of Connect, in milliseconds.
+    static constexpr int kCreateLimitMs = 15000;
+    static constexpr int kCreateLimitMultiDeviceMs = 25000;
+
+    // The page's address is WhatsAppWeb of enderecos.ini in the runtime's program folder.
+    ConsoleSession(Clock& clock, TCEFConfig& runtime, ConsoleSurface& surface);
+    ~ConsoleSession() override;
+
+    // ---- Properties
+    ConsoleOwner* OwnerForm() const { return FOwner; }
+    // Raises ConsoleError when the runtime is not ready or the owner's script is not ready.
+    void SetOwnerForm(ConsoleOwner* value);
+    // Keeps `owner` for the session's life and makes it the OwnerForm.
+    void adoptOwner(std::unique_ptr<ConsoleOwner> owner);
+    void setOnNotificationCenter(TNotificationCenter callback) {
+        FOnNotificationCenter = std::move(callback);
+    }
+    void setOnErrorInternal(TOnErroInternal callback) { FOnErrorInternal = std::move(callback); }
+    bool MonitorLowBattry() const { return FMonitorLowBattry; }
+    void setMonitorLowBattry(bool value) { FMonitorLowBattry = value; }
+    bool Conectado() const { return FConectado; }
+    std::shared_ptr<const TChatList> ChatList() const;
+    TTypeHeader HeaderAtual() const { return FHeaderAtual; }
+    int PaginaId() const { return LPaginaId; }
+    int Zoom() const { return Fzoom; }
+    bool CanClose() const { return FCanClose; }
+    TFormQrCodeType FormType() const { return FFormType; }
+    QString defaultUrl() const { return m_defaultUrl; }
+    ConsolePage* page() const { return m_page; }
+
+    // How the page hands an address to the desktop's browser; tests put an observer in its place.
+    void setOpenExternally(std::function<void(const QUrl&)> open);
+
+    // The command operations (one command text each, handed to ExecuteJS).
+    CommandCatalogue& commands() { return *m_catalogue; }
+    ConsoleProtocol& protocol() { return *m_protocol; }
+
+    // ---- Lifecycle
+    // Creates the browser and waits for it (15 s, 25 s with multi-device). On failure announces
+    // Th_Disconnected and raises ConsoleError("Erro ao criar browser no CEF").
+    void Connect();
+    void DisConnect();
+    void StopWebBrowser();
+    void ReloaderWeb();
+    void StartQrCode(TFormQrCodeType PQrCodeType, bool PViewForm);
+    void StopQrCode(TFormQrCodeType PQrCodeType);
+    void StartMonitor(int Seconds);
+    void StopMonitor();
+    void SetZoom(int Pvalue);
+    // Post the private messages (what the engine's Disconnect and forced shutdown do).
+    void postFinalize();
+    void postDestroyParent();
+    // The end of the console: the QR window may close, the timers stop, Th_Destroy is announced.
+    // Once only; the window calls it when it really closes, the session when it goes.
+    void announceDestroy();
+
+    // ---- The command channel
+    // Raises ConsoleNotConnected when not connected; does nothing on a runtime error or without a
+    // browser. Deferred: the call returns first, the text runs at the next turn of the event loop
+    // if the session and its browser still exist.
+    void ExecuteJS(const QString& script, TRunMode mode) override;
+    void ExecuteJS(const QString& PScript, bool PDirect, const QString& Purl = QStringLiteral("about:blank"),
+                   int pStartline = 0);
+    // At once, without checks (injection and StartMonitor only).
+    void ExecuteScriptNow(const QString& PScript, const QString& Purl = QStringLiteral("about:blank"),
+                          int pStartline = 0);
+    void SendNotificationCenterDirect(TTypeHeader kind, const TResponseRecord* record = nullptr) override;
+    void SleepProcessing(int ms);
+
+    // ---- QR code
+    void CaptureQrCode();
+    void CaptureQrCodeWeb();
+    void ProcessQrCode(TQrCodeClass& record) override;
+    // The user confirmed closing the QR window.
+    void FrmQRCodeClosed();
+
+    // ---- Ticks (public so that tests can drive them on a manual clock)
+    void injectionTick();
+    void monitorTick();
+    void captureTick();
+    bool BatteryCheckDue();
+
+    // ---- The rest of ConsoleHost
+    bool hasNotificationCenter() const override;
+    void callNotificationCenter(TTypeHeader kind, const QString& value,
+                                const TResponseRecord* record) override;
+    void OnErrorInternal(const QString& error, const QString& infoAdc) override;
+    void raiseGetAllContactList(const TRetornoAllContacts& contacts) override;
+    void raiseGetInviteGroup(const QString& invite) override;
+    bool processGroupMessages() const override;
+    bool multiDevice() const override;
+    void WriteConsoleLog(const QString& text, const QString& label) override;
+    void hideQrWindow() override;
+    void setTimerConnect(bool on) override;
+    void setTimerMonitoring(bool on) override;
+    void ClearBrowserEvents() override;
+    void setCanUpdate(bool on) override { FCanUpdate = on; }
+    void processPendingMessages() override;
+    bool isConnected() const override { return FConectado; }
+
+    // The keep-alive clicker run on every title change.
+    static QString keepAliveScript();
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    void Chromium1TitleChange(const QString& title);
+    void Chromium1AfterCreated();
+    void Chromium1Close();
+    void attachBrowserEvents();
+    void createBrowser();
+    void destroyBrowser();
+    void onFinalize();
+    void onDestroyParent();
+    void runInPage(const QString& script);
+
+    Clock& m_clock;
+    TCEFConfig& m_runtime;
+    ConsoleSurface& m_surface;
+    QString m_defaultUrl;
+
+    ConsoleOwner* FOwner = nullptr;
+    std::unique_ptr<ConsoleOwner> m_adoptedOwner;
+    bool m_destroyAnnounced = false;
+    bool FConectado = false;
+    int LPaginaId = 0;
+    bool FCanClose = false;
+    bool FCanUpdate = false;
+    int Fzoom = 1;
+    std::unique_ptr<Timer> FTimerConnect;
+    std::unique_ptr<Timer> FTimerMonitoring;
+    int FCountBattery = 0;
+    int FCountBatteryMax = 18;
+    bool FMonitorLowBattry = false;
+    TFormQrCodeType FFormType = TFormQrCodeType::Ft_Http;
+    TTypeHeader FHeaderAtual = TTypeHeader::Th_None;
+    TNotificationCenter FOnNotificationCenter;
+    TOnErroInternal FOnErrorInternal;
+
+    std::unique_ptr<CommandCatalogue> m_catalogue;
+    std::unique_ptr<ConsoleProtocol> m_protocol;
+
+    std::function<void(const QUrl&)> m_openExternally;
+    // The profile outlives the page (declared first, destroyed last).
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    QPointer<ConsolePage> m_page; // the session's; shown by the window's view
+    QPointer<QObject> m_view;     // the window's view over the page, while there is one
+    bool m_browserInitialised = false;
+    bool m_parentDestroyed = false;
+    bool m_eventsAttached = false;
+    QList<QMetaObject::Connection> m_browserEvents;
+};
