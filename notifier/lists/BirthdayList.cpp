@@ -54,27 +54,38 @@ QList<BirthdayRecord> BirthdayList::selecionados() const {
     return out;
 }
 
+BirthdayList::TickedRows
+BirthdayList::untickUnusable(const std::function<bool(const BirthdayRecord&)>& usable) {
+    TickedRows ticked;
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        const BirthdayRecord& r = m_model.record(row);
+        if (r.selecao != 1)
+            continue;
+        ticked.anyTicked = true;
+        if (usable(r)) {
+            ++ticked.usable;
+        } else {
+            m_model.setSelecao(row, 0);
+            ticked.invalidSeen = true;
+        }
+    }
+    return ticked;
+}
+
+bool BirthdayList::mobileIsValid(const BirthdayRecord& r) {
+    return ValidaCelular(trimBlanks(r.celular));
+}
+
 bool BirthdayList::enviarEmail() {
     if (!ComposerSettings::emailConfigurado(m_ctx.settingsFile(), &leSenha)) {
         LetterSend::warn(m_ctx, QStringLiteral(u"Para o envio é necessário configurar o EMAIL na opção "
                                                u"Configuração de Email e SMS!"));
         return false;
     }
-    iQTDEmail = 0;
-    bool anyTicked = false;
-    bool invalidSeen = false;
-    for (int row = 0; row < m_model.rowCount(); ++row) {
-        const BirthdayRecord& r = m_model.record(row);
-        if (r.selecao != 1)
-            continue;
-        anyTicked = true;
-        if (r.email.contains(u'@')) {
-            ++iQTDEmail;
-        } else {
-            m_model.setSelecao(row, 0);
-            invalidSeen = true;
-        }
-    }
+    const TickedRows ticked = untickUnusable([](const BirthdayRecord& r) { return r.email.contains(u'@'); });
+    iQTDEmail = ticked.usable;
+    const bool anyTicked = ticked.anyTicked;
+    const bool invalidSeen = ticked.invalidSeen;
     if (!anyTicked) {
         LetterSend::warn(m_ctx, QStringLiteral("Selecione o(s) aniversariante(s) para enviar o email!"));
         return false;
@@ -96,21 +107,10 @@ bool BirthdayList::enviarSMS() {
                                                u"Configuração de Email e SMS!"));
         return false;
     }
-    iQTDFone = 0;
-    bool anyTicked = false;
-    bool invalidSeen = false;
-    for (int row = 0; row < m_model.rowCount(); ++row) {
-        const BirthdayRecord& r = m_model.record(row);
-        if (r.selecao != 1)
-            continue;
-        anyTicked = true;
-        if (ValidaCelular(trimBlanks(r.celular))) {
-            ++iQTDFone;
-        } else {
-            m_model.setSelecao(row, 0);
-            invalidSeen = true;
-        }
-    }
+    const TickedRows ticked = untickUnusable(&BirthdayList::mobileIsValid);
+    iQTDFone = ticked.usable;
+    const bool anyTicked = ticked.anyTicked;
+    const bool invalidSeen = ticked.invalidSeen;
     if (!anyTicked) {
         LetterSend::warn(m_ctx, QStringLiteral("Selecione o(s) aniversariante(s) para enviar o SMS!"));
         return false;
@@ -138,21 +138,10 @@ void BirthdayList::sendLetters() {
     if (!LetterSend::relayStillInstalled(m_ctx))
         return;
 
-    iQTDFone = 0;
-    bool anyTicked = false;
-    bool invalidSeen = false;
-    for (int row = 0; row < m_model.rowCount(); ++row) {
-        const BirthdayRecord& r = m_model.record(row);
-        if (r.selecao != 1)
-            continue;
-        anyTicked = true;
-        if (ValidaCelular(trimBlanks(r.celular))) {
-            ++iQTDFone;
-        } else {
-            m_model.setSelecao(row, 0);
-            invalidSeen = true;
-        }
-    }
+    const TickedRows ticked = untickUnusable(&BirthdayList::mobileIsValid);
+    iQTDFone = ticked.usable;
+    const bool anyTicked = ticked.anyTicked;
+    const bool invalidSeen = ticked.invalidSeen;
     if (!anyTicked) {
         LetterSend::warn(m_ctx, QStringLiteral(u"Selecione o(s) aniversariante(s) para enviar o WhatsApp!"));
         return;
