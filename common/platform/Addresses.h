@@ -26,6 +26,17 @@ public:
     QString smtpGmail() const { return value(QStringLiteral("SmtpGmail"), QStringLiteral("smtp.gmail.com")); }
     // A PEM file of extra trusted authorities, or empty for the system's store only.
     QString certificadosCA() const { return value(QStringLiteral("CertificadosCA"), QString()); }
+    // What the relay's browser calls itself. WhatsApp Web turns away browsers it does not know or
+    // deems too old, so the relay presents itself as a current stable desktop Chrome.
+    QString userAgent() const { return value(QStringLiteral("UserAgent"), defaultUserAgent()); }
+
+    // Taken 2025-06-24, from Chrome 138 stable on Windows; refresh it with every release.
+    static QString defaultUserAgent() {
+        return QStringLiteral(
+            "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+            "Chrome/138.0.0.0 Safari/537.36");
+    }
+
     // The public key that signs the relay package: base64 of its 32 raw Ed25519 bytes.
     QString chavePacote() const {
         return value(QStringLiteral("ChavePacote"), QString::fromLatin1(kChavePacoteFornecedor));

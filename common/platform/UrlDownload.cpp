@@ -1,5 +1,7 @@
 #include "common/platform/UrlDownload.h"
 
+#include "common/platform/CurlAuthorities.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
@@ -14,9 +16,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcDownload, "qorva.common.platform.download")
-
-// Debian's bundle, for a libcurl that does not say where its own is.
-constexpr char kSystemBundle[] = "/etc/ssl/certs/ca-certificates.crt";
 
 bool curlReady() {
     // Once per process and before any handle exists; a function-local static is initialised safely
@@ -80,46 +79,6 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     }
     transfer->received += qint64(bytes);
     return bytes;
-}
-
-QByteArray readSmallFile(const QString& path, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return {};
-    }
-    // Authority bundles are a few hundred kilobytes; anything near this size is not one.
-    constexpr qint64 kMaxBundle = 16LL * 1024 * 1024;
-    if (file.size() > kMaxBundle) {
-        error = QStringLiteral("file too large");
-        return {};
-    }
-    return file.readAll();
-}
-
-// libcurl's own authority setting replaces the system's bundle instead of adding to it, so the extra
-// authorities travel together with a copy of that bundle.
-bool buildAuthorityBundle(CURL* curl, const QString& extraPem, QByteArray& bundle, QString& error) {
-    QString readError;
-    const QByteArray extra = readSmallFile(extraPem, readError);
-    if (!readError.isEmpty()) {
-        error = QStringLiteral("cannot read the authorities file %1: %2").arg(extraPem, readError);
-        return false;
-    }
-    if (!extra.contains("-----BEGIN CERTIFICATE-----")) {
-        error = QStringLiteral("the authorities file %1 holds no PEM certificate").arg(extraPem);
-        return false;
-    }
-    char* builtIn = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_CAINFO, &builtIn);
-    const QString systemPath = builtIn ? QString::fromLocal8Bit(builtIn) : QString::fromLatin1(kSystemBundle);
-    QString systemError;
-    bundle = readSmallFile(systemPath, systemError);
-    if (!systemError.isEmpty())
-        qCWarning(lcDownload) << "system authority bundle" << systemPath << "unreadable:" << systemError;
-    bundle += '\n';
-    bundle += extra;
-    return true;
 }
 
 bool isHttp(const QUrl& url) {

@@ -1,6 +1,7 @@
 #include "notifier/channels/CurlSupport.h"
 
 #include "common/platform/Clock.h"
+#include "common/platform/CurlAuthorities.h"
 #include "notifier/channels/ChannelContext.h"
 
 #include <QFile>
@@ -9,28 +10,6 @@
 #include <thread>
 
 namespace CurlSupport {
-
-namespace {
-
-// Debian's bundle, for a libcurl that does not say where its own is.
-constexpr char kSystemBundle[] = "/etc/ssl/certs/ca-certificates.crt";
-// Authority bundles are a few hundred kilobytes; anything near this size is not one.
-constexpr qint64 kMaxBundle = 16LL * 1024 * 1024;
-
-QByteArray readBundle(const QString& path, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return {};
-    }
-    if (file.size() > kMaxBundle) {
-        error = QStringLiteral("file too large");
-        return {};
-    }
-    return file.readAll();
-}
-
-} // namespace
 
 bool ready() {
     // Once per process, before any handle exists; a function-local static is initialised safely even
@@ -54,25 +33,9 @@ bool secure(CURL* curl, const QString& extraPem, QString& error) {
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     if (extraPem.isEmpty())
         return true;
-    QString readError;
-    const QByteArray extra = readBundle(extraPem, readError);
-    if (!readError.isEmpty()) {
-        error = QStringLiteral("cannot read the authorities file %1: %2").arg(extraPem, readError);
+    QByteArray bundle;
+    if (!buildAuthorityBundle(curl, extraPem, bundle, error))
         return false;
-    }
-    if (!extra.contains("-----BEGIN CERTIFICATE-----")) {
-        error = QStringLiteral("the authorities file %1 holds no PEM certificate").arg(extraPem);
-        return false;
-    }
-    // libcurl's own authority setting replaces the system's bundle instead of adding to it, so the
-    // extra authorities travel together with a copy of that bundle.
-    char* builtIn = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_CAINFO, &builtIn);
-    QString systemError;
-    QByteArray bundle = readBundle(
-        builtIn ? QString::fromLocal8Bit(builtIn) : QString::fromLatin1(kSystemBundle), systemError);
-    bundle += '\n';
-    bundle += extra;
     curl_blob blob{bundle.data(), size_t(bundle.size()), CURL_BLOB_COPY};
     curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
     return true;

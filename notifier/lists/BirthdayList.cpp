@@ -4,6 +4,9 @@
 #include "notifier/lists/LetterTemplates.h"
 #include "notifier/lists/ListsLog.h"
 
+#include "notifier/channels/StoredPassword.h"
+#include "notifier/composers/ComposerSettings.h"
+
 #include "common/platform/Clock.h"
 #include "common/text/HandOffFiles.h"
 #include "common/text/TextRoutines.h"
@@ -51,6 +54,79 @@ QList<BirthdayRecord> BirthdayList::selecionados() const {
     return out;
 }
 
+BirthdayList::TickedRows
+BirthdayList::untickUnusable(const std::function<bool(const BirthdayRecord&)>& usable) {
+    TickedRows ticked;
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        const BirthdayRecord& r = m_model.record(row);
+        if (r.selecao != 1)
+            continue;
+        ticked.anyTicked = true;
+        if (usable(r)) {
+            ++ticked.usable;
+        } else {
+            m_model.setSelecao(row, 0);
+            ticked.invalidSeen = true;
+        }
+    }
+    return ticked;
+}
+
+bool BirthdayList::mobileIsValid(const BirthdayRecord& r) {
+    return ValidaCelular(trimBlanks(r.celular));
+}
+
+bool BirthdayList::enviarEmail() {
+    if (!ComposerSettings::emailConfigurado(m_ctx.settingsFile(), &leSenha)) {
+        LetterSend::warn(m_ctx, QStringLiteral(u"Para o envio é necessário configurar o EMAIL na opção "
+                                               u"Configuração de Email e SMS!"));
+        return false;
+    }
+    const TickedRows ticked = untickUnusable([](const BirthdayRecord& r) { return r.email.contains(u'@'); });
+    iQTDEmail = ticked.usable;
+    const bool anyTicked = ticked.anyTicked;
+    const bool invalidSeen = ticked.invalidSeen;
+    if (!anyTicked) {
+        LetterSend::warn(m_ctx, QStringLiteral("Selecione o(s) aniversariante(s) para enviar o email!"));
+        return false;
+    }
+    if (iQTDEmail == 0) {
+        LetterSend::warn(m_ctx, QStringLiteral(u"Clientes selecionados não possui email!"));
+        return false;
+    }
+    if (invalidSeen)
+        LetterSend::warn(m_ctx,
+                         QStringLiteral(u"Existe(m) email(s) inválido(s)!\rNão será enviado EMAIL para "
+                                        u"esses inválidos."));
+    return true;
+}
+
+bool BirthdayList::enviarSMS() {
+    if (!ComposerSettings::smsConfigurado(m_ctx.settingsFile(), &leSenha)) {
+        LetterSend::warn(m_ctx, QStringLiteral(u"Para o envio é necessário configurar o SMS na opção "
+                                               u"Configuração de Email e SMS!"));
+        return false;
+    }
+    const TickedRows ticked = untickUnusable(&BirthdayList::mobileIsValid);
+    iQTDFone = ticked.usable;
+    const bool anyTicked = ticked.anyTicked;
+    const bool invalidSeen = ticked.invalidSeen;
+    if (!anyTicked) {
+        LetterSend::warn(m_ctx, QStringLiteral("Selecione o(s) aniversariante(s) para enviar o SMS!"));
+        return false;
+    }
+    if (iQTDFone == 0) {
+        LetterSend::warn(
+            m_ctx, QStringLiteral(u"Clientes selecionados não possui celular ou são números inválidos!"));
+        return false;
+    }
+    if (invalidSeen)
+        LetterSend::warn(m_ctx,
+                         QStringLiteral(u"Existe(m) celular(es) inválido(s)!\rNão será enviado SMS para "
+                                        u"esses números inválidos."));
+    return true;
+}
+
 void BirthdayList::enviarWhatsApp() {
     if (m_sending || !LetterSend::relayReadyOrAsk(m_ctx))
         return;
@@ -62,21 +138,10 @@ void BirthdayList::sendLetters() {
     if (!LetterSend::relayStillInstalled(m_ctx))
         return;
 
-    iQTDFone = 0;
-    bool anyTicked = false;
-    bool invalidSeen = false;
-    for (int row = 0; row < m_model.rowCount(); ++row) {
-        const BirthdayRecord& r = m_model.record(row);
-        if (r.selecao != 1)
-            continue;
-        anyTicked = true;
-        if (ValidaCelular(trimBlanks(r.celular))) {
-            ++iQTDFone;
-        } else {
-            m_model.setSelecao(row, 0);
-            invalidSeen = true;
-        }
-    }
+    const TickedRows ticked = untickUnusable(&BirthdayList::mobileIsValid);
+    iQTDFone = ticked.usable;
+    const bool anyTicked = ticked.anyTicked;
+    const bool invalidSeen = ticked.invalidSeen;
     if (!anyTicked) {
         LetterSend::warn(m_ctx, QStringLiteral(u"Selecione o(s) aniversariante(s) para enviar o WhatsApp!"));
         return;

@@ -3,6 +3,8 @@
 #include "notifier/lists/BirthdayModel.h"
 #include "notifier/lists/ListContext.h"
 
+#include <functional>
+
 // The birthday list behind its window: loading, ticking and the WhatsApp send. The e-mail and SMS
 // composers read the ticked rows, the counts and the trade name from here.
 class BirthdayList {
@@ -28,6 +30,12 @@ public:
     void enviarWhatsApp();
     bool sending() const { return m_sending; }
 
+    // "Enviar Email" and "Enviar SMS" before the composer opens: the account must be set up, ticked
+    // rows without an address (a valid mobile number) are unticked, and the user is told what was
+    // found. True when the composer may open. Throws UserError when a stored password is unreadable.
+    bool enviarEmail();
+    bool enviarSMS();
+
     // The ticked rows in list order.
     QList<BirthdayRecord> selecionados() const;
 
@@ -37,6 +45,14 @@ public:
     QString vModelocarta;
 
 private:
+    // The ticked rows walked once: the ones that fail `usable` are unticked.
+    struct TickedRows {
+        bool anyTicked = false;
+        bool invalidSeen = false;
+        int usable = 0;
+    };
+    TickedRows untickUnusable(const std::function<bool(const BirthdayRecord&)>& usable);
+    static bool mobileIsValid(const BirthdayRecord& r);
     void sendLetters();
 
     ListContext m_ctx;

@@ -9,8 +9,8 @@
 BirthdayModel::BirthdayModel(Clock& clock, QObject* parent)
     : TickedListModel({{QStringLiteral("     "), 20, true},
                        {QStringLiteral("Nome"), 200},
-                       {QStringLiteral(u"Dia/Mês"), 60},
-                       {QStringLiteral("Celular"), 70},
+                       {QStringLiteral(u"Dia/Mês"), 60, {}, u"00/00/0000"_qs},
+                       {QStringLiteral("Celular"), 70, {}, u"00000000000"_qs},
                        {QStringLiteral("Telefone"), 70},
                        {QStringLiteral("Fone Comercial"), 75},
                        {QStringLiteral("Email"), 170}},

@@ -1,5 +1,6 @@
 #include "notifier/lists/ListGrid.h"
 
+#include "notifier/lists/CellTextDelegate.h"
 #include "notifier/lists/CheckBoxDelegate.h"
 #include "notifier/lists/ListModel.h"
 
@@ -16,6 +17,33 @@
 
 namespace ListGrid {
 
+namespace {
+
+// The grid's font: the largest size up to the window's (a condensed face before a smaller size)
+// that shows every column's typical value whole in the column's width.
+QFont fittingFont(const QTableView& view, const QList<ListColumn>& columns) {
+    const QFont base = view.font();
+    const int largest = base.pixelSize() > 0 ? base.pixelSize() : QFontInfo(base).pixelSize();
+    QFont font = base;
+    for (int size = largest; size >= 8; --size) {
+        for (const int stretch : {int(QFont::Unstretched), int(QFont::Condensed)}) {
+            font = base;
+            font.setPixelSize(size);
+            font.setStretch(stretch);
+            const QFontMetrics metrics(font);
+            bool all = true;
+            for (const ListColumn& c : columns)
+                all =
+                    all && (c.typical.isEmpty() || CellTextDelegate::fits(view, metrics, c.typical, c.width));
+            if (all)
+                return font;
+        }
+    }
+    return font;
+}
+
+} // namespace
+
 Menu setUp(QTableView& view, ListModel& model, int checkColumn) {
     view.setModel(&model);
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -25,8 +53,11 @@ Menu setUp(QTableView& view, ListModel& model, int checkColumn) {
     palette.setColor(QPalette::AlternateBase, QColor(240, 251, 255));
     view.setPalette(palette);
     view.setWordWrap(false);
-    // Values wider than their column are cut at its edge, as the grids have always shown them.
-    view.setTextElideMode(Qt::ElideNone);
+    // A value that does not fit ends in "…" and shows whole in its tooltip; the user can widen the
+    // column.
+    view.setTextElideMode(Qt::ElideRight);
+    view.setItemDelegate(new CellTextDelegate(&view));
+    view.setFont(fittingFont(view, model.columns()));
     view.setCornerButtonEnabled(false);
     view.verticalHeader()->hide();
     // Fixed heights keep the view from measuring rows: 100,000 of them open and scroll at once.
@@ -36,6 +67,11 @@ Menu setUp(QTableView& view, ListModel& model, int checkColumn) {
     view.horizontalHeader()->setHighlightSections(false);
     view.horizontalHeader()->setStretchLastSection(false);
     const auto& columns = model.columns();
+    // The style's minimum would widen the narrowest columns beyond their given widths.
+    int narrowest = view.horizontalHeader()->minimumSectionSize();
+    for (const ListColumn& c : columns)
+        narrowest = qMin(narrowest, c.width);
+    view.horizontalHeader()->setMinimumSectionSize(narrowest);
     for (int c = 0; c < columns.size(); ++c)
         view.setColumnWidth(c, columns[c].width);
     if (checkColumn >= 0) {

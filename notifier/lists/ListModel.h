@@ -4,11 +4,13 @@
 #include <QList>
 #include <QString>
 
-// A column of a list grid: its title and its width in pixels.
+// A column of a list grid: its title, its width in pixels, and a typical value that the grid's font
+// must show whole in that width (none when any width will do).
 struct ListColumn {
     QString title;
     int width = 0;
     bool centred = false;
+    QString typical = {};
 };
 
 // What the four list models share: fixed columns with titles and widths, read-only cells.

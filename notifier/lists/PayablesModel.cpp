@@ -7,7 +7,7 @@
 #include <algorithm>
 
 PayablesModel::PayablesModel(Clock& clock, QObject* parent)
-    : RecordListModel({{QStringLiteral("Data"), 60},
+    : RecordListModel({{QStringLiteral("Data"), 60, {}, u"00/00/0000"_qs},
                        {QStringLiteral("Fornecedor"), 170},
                        {QStringLiteral("Valor"), 60},
                        {QStringLiteral("Forma Pagto."), 70},

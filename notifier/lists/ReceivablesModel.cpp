@@ -6,7 +6,7 @@
 
 ReceivablesModel::ReceivablesModel(Clock& clock, QObject* parent)
     : TickedListModel({{QString(), 20, true},
-                       {QStringLiteral("Data"), 60},
+                       {QStringLiteral("Data"), 60, {}, u"00/00/0000"_qs},
                        {QStringLiteral("Cliente"), 160},
                        {QStringLiteral("Valor"), 60},
                        {QStringLiteral("Forma Receb."), 70},

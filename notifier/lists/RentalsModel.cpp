@@ -1,7 +1,7 @@
 #include "notifier/lists/RentalsModel.h"
 
 RentalsModel::RentalsModel(QObject* parent)
-    : RecordListModel({{QStringLiteral("Data"), 60},
+    : RecordListModel({{QStringLiteral("Data"), 60, {}, u"00/00/0000"_qs},
                        {QStringLiteral("Cliente"), 147},
                        {QStringLiteral("Produto"), 200},
                        {QStringLiteral("Valor"), 60},

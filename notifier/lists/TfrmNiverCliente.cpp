@@ -1,5 +1,12 @@
 #include "notifier/lists/TfrmNiverCliente.h"
 
+#include "notifier/channels/StoredPassword.h"
+#include "notifier/composers/RealChannels.h"
+#include "notifier/composers/TfrmEmail.h"
+#include "notifier/composers/TfrmSMS.h"
+
+#include "common/platform/Clock.h"
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QTableView>
@@ -7,7 +14,8 @@
 #include <QVBoxLayout>
 
 TfrmNiverCliente::TfrmNiverCliente(ListContext context, QWidget* parent)
-    : LetterListWindow(std::move(context), parent) {
+    : LetterListWindow(std::move(context), parent)
+    , m_channels{list().context().prompt, list().context().clock, list().context().folder} {
     ListGrid::setUpWindow(*this, QStringLiteral("Aniversariantes"), 675, 398);
 
     auto* panel = new QWidget(this);
@@ -41,5 +49,58 @@ TfrmNiverCliente::TfrmNiverCliente(ListContext context, QWidget* parent)
     layout->addWidget(m_group);
 
     wire(grid, whatsApp, BirthdayModel::Selecao, BirthdayModel::Nome);
-    // "Enviar Email" and "Enviar SMS" open the composers, which hook into these buttons.
+    connect(m_btnEmail, &QToolButton::clicked, this, &TfrmNiverCliente::enviarEmail);
+    connect(m_btnSMS, &QToolButton::clicked, this, &TfrmNiverCliente::enviarSMS);
+}
+
+TfrmNiverCliente::~TfrmNiverCliente() = default;
+
+ComposerContext TfrmNiverCliente::composerContext(std::function<int()> quantidade) {
+    const ListContext& ctx = list().context();
+    return ComposerContext{ctx.folder,
+                           ctx.prompt,
+                           *m_dialogs,
+                           &leSenha,
+                           [this] {
+                               QList<Destinatario> out;
+                               for (const BirthdayRecord& r : list().selecionados())
+                                   out << Destinatario{r.nome, r.data, r.email, r.celular};
+                               return out;
+                           },
+                           std::move(quantidade)};
+}
+
+void TfrmNiverCliente::enviarEmail() {
+    bool abrir = false;
+    runReportingErrors(list().context().prompt, [&] { abrir = list().enviarEmail(); });
+    if (!abrir)
+        return;
+    if (!m_email) {
+        m_canalEmail = std::make_unique<SmtpCanalEmail>(m_channels);
+        m_email = std::make_unique<TfrmEmail>(composerContext([this] { return list().iQTDEmail; }),
+                                              *m_canalEmail, this);
+        m_email->setWindowModality(Qt::ApplicationModal);
+    }
+    m_email->show();
+    m_email->raise();
+    m_email->activateWindow();
+}
+
+void TfrmNiverCliente::enviarSMS() {
+    bool abrir = false;
+    runReportingErrors(list().context().prompt, [&] { abrir = list().enviarSMS(); });
+    if (!abrir)
+        return;
+    if (!m_sms) {
+        m_canalSms = std::make_unique<ZenviaCanalSms>(m_channels);
+        Clock& clock = list().context().clock;
+        m_sms = std::make_unique<TfrmSMS>(
+            composerContext([this] { return list().iQTDFone; }), *m_canalSms,
+            [&clock] { return clock.today(); }, this);
+        m_sms->setWindowModality(Qt::ApplicationModal);
+    }
+    m_sms->setRemetente(list().wFantasia);
+    m_sms->show();
+    m_sms->raise();
+    m_sms->activateWindow();
 }

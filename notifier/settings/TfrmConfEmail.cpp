@@ -9,6 +9,7 @@
 #include "notifier/channels/Conversions.h"
 #include "notifier/channels/StoredPassword.h"
 #include "notifier/core/ErrorReport.h"
+#include "notifier/core/WhatsAppMonitor.h"
 #include "notifier/tray/TfrmPrincipal.h"
 
 #include "common/platform/Addresses.h"
@@ -30,6 +31,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -254,6 +256,16 @@ QWidget* TfrmConfEmail::whatsAppTab() {
     layout->addWidget(modelo);
     layout->addWidget(m_cbModeloCarta);
 
+    auto* alerta = new QLabel(QStringLiteral("Avisar mensagens paradas após (minutos, 0 = nunca)"), page);
+    m_sbAlertaMinutos = new QSpinBox(page);
+    m_sbAlertaMinutos->setObjectName(QStringLiteral("sbAlertaMinutos"));
+    m_sbAlertaMinutos->setAccessibleName(alerta->text());
+    m_sbAlertaMinutos->setRange(0, 24 * 60);
+    m_sbAlertaMinutos->setValue(WhatsAppMonitor::defaultAlertaMinutos);
+    alerta->setBuddy(m_sbAlertaMinutos);
+    layout->addWidget(alerta);
+    layout->addWidget(m_sbAlertaMinutos);
+
     const std::pair<QString, void (TfrmConfEmail::*)()> buttons[] = {
         {QStringLiteral("Baixar Arquivos do WhatsAPP"), &TfrmConfEmail::Button1Click},
         {QStringLiteral("Conectar o WhatsAPP"), &TfrmConfEmail::Button2Click},
@@ -350,6 +362,7 @@ void TfrmConfEmail::criaIni(const QString& arquivo) {
           m_cEnvioArquivo->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     const QString modelo = m_cbModeloCarta->currentData().toString();
     write(kWhatsApp, "ModeloCarta", modelo.isEmpty() ? kAniver1 : modelo);
+    write(kWhatsApp, "AlertaMinutos", QString::number(m_sbAlertaMinutos->value()));
     write(kWhatsApp, "Servidor", m_edtServidor->text());
     write(kWhatsApp, "Usuario", m_edtUsuario->text());
 }
@@ -389,6 +402,7 @@ void TfrmConfEmail::carregaIni(const QString& arquivo) {
     m_cbModeloCarta->setCurrentIndex(m_cbModeloCarta->findData(modelo.isEmpty() ? kAniver1 : modelo));
     m_edtServidor->setText(read(kWhatsApp, "Servidor"));
     m_edtUsuario->setText(read(kWhatsApp, "Usuario"));
+    m_sbAlertaMinutos->setValue(WhatsAppMonitor::alertaMinutos(arquivo));
 }
 
 void TfrmConfEmail::save() {

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 class PackageInstallation;
 class RelayControl;
@@ -88,6 +89,7 @@ private:
 
     QCheckBox* m_cEnvioArquivo = nullptr;
     QComboBox* m_cbModeloCarta = nullptr;
+    QSpinBox* m_sbAlertaMinutos = nullptr;
     QLabel* m_lblAguarde = nullptr;
     QProgressBar* m_pbDownload = nullptr;
     QPushButton* m_btnCancelar = nullptr;

@@ -66,7 +66,8 @@ TfrmPrincipal::TfrmPrincipal(const QString& folder, Clock& clock, Prompt& prompt
     , m_fechaNotificacao(clock, kWatchdogMs, this)
     , m_sentFolder(folder + HandOff::sentFolder())
     , m_failedFolder(folder + HandOff::notSentFolder())
-    , m_copyData([this](const QByteArray& block) { return WMCopyData(block); }) {
+    , m_copyData([this](const QByteArray& block) { return WMCopyData(block); })
+    , m_whatsApp(folder, clock) {
     setWindowTitle(NotifierTitles::window());
     connect(&m_timerNotificacao, &Timer::timeout, this,
             [this] { runReportingErrors(m_prompt, [this] { onCheckTick(); }); });
@@ -318,7 +319,19 @@ void TfrmPrincipal::onResultTick() {
                                 QStringLiteral("Falha no envio pelo WhatsAPP\rClique aqui para visualizar!"),
                                 FormTarget::NaoEnviados, QStringLiteral("vermelho"));
     }
+    lookAtWhatsApp();
     m_timerArquivos.start();
+}
+
+void TfrmPrincipal::lookAtWhatsApp() {
+    const auto outcome = m_whatsApp.tick();
+    if (!outcome)
+        return;
+    m_tray.setWhatsAppLine(outcome->toolTipLine);
+    // A warning, not a link: its click opens nothing.
+    if (outcome->popup)
+        MostraPopUp(WhatsAppAlert::popupTitle(), *outcome->popup, FormTarget::NaoEnviados, false,
+                    QStringLiteral("vermelho"));
 }
 
 bool TfrmPrincipal::announceFirstResult(ResultFolder& folder, const QString& text, FormTarget form,

@@ -7,6 +7,7 @@
 #include "common/process/ProcessTable.h"
 #include "notifier/core/FormTarget.h"
 #include "notifier/core/ResultFolder.h"
+#include "notifier/core/WhatsAppMonitor.h"
 #include "notifier/tray/NotificationSound.h"
 #include "notifier/tray/TrayIcon.h"
 
@@ -88,6 +89,7 @@ private:
     void openForm(FormTarget form, bool applyRelayRule);
     bool runCheck(int kind);
     bool relayRunning();
+    void lookAtWhatsApp();
     bool announceFirstResult(ResultFolder& folder, const QString& text, FormTarget form,
                              const QString& picture);
 
@@ -107,4 +109,5 @@ private:
     qint64 m_relayPid = 0;
     bool m_resultTickRunning = false;
     CopyDataServer m_copyData;
+    WhatsAppMonitor m_whatsApp;
 };

@@ -32,10 +32,21 @@ TrayIcon::TrayIcon(QObject* parent)
 void TrayIcon::show() {
     if (!m_icon) {
         m_icon = std::make_unique<QSystemTrayIcon>(QIcon(QStringLiteral(":/pictures/tray.png")));
-        m_icon->setToolTip(NotifierTitles::window());
+        m_icon->setToolTip(toolTip());
         m_icon->setContextMenu(&m_menu);
     }
     m_icon->show();
+}
+
+void TrayIcon::setWhatsAppLine(const QString& line) {
+    m_whatsAppLine = line;
+    if (m_icon)
+        m_icon->setToolTip(toolTip());
+}
+
+QString TrayIcon::toolTip() const {
+    return m_whatsAppLine.isEmpty() ? NotifierTitles::window()
+                                    : NotifierTitles::window() + u'\n' + m_whatsAppLine;
 }
 
 QAction* TrayIcon::action(const QString& caption) const {

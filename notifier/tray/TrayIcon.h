@@ -20,6 +20,9 @@ public:
     void setSoundChecked(bool on) { m_sound->setChecked(on); }
 
     QMenu& menu() { return m_menu; }
+    // The tooltip: the program's name, then a line on WhatsApp when there is one.
+    void setWhatsAppLine(const QString& line);
+    QString toolTip() const;
     // The menu entry with this caption, for tests.
     QAction* action(const QString& caption) const;
 
@@ -35,5 +38,6 @@ signals:
 private:
     QMenu m_menu;
     QAction* m_sound = nullptr;
+    QString m_whatsAppLine;
     std::unique_ptr<QSystemTrayIcon> m_icon;
 };

@@ -129,6 +129,14 @@ std::optional<FilaProcesso::Row> FilaProcesso::nextWaiting() {
     return row;
 }
 
+int FilaProcesso::waitingCount() {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.prepare(QStringLiteral("select count(*) from filaprocesso where status = :status")))
+        return 0;
+    query.bindValue(QStringLiteral(":status"), statusWaiting);
+    return query.exec() && query.next() ? query.value(0).toInt() : 0;
+}
+
 bool FilaProcesso::markSent(qint64 id, const QDateTime& now, QString* error) {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     bool ok = query.prepare(updateStatement());

@@ -35,6 +35,8 @@ public:
 
     // filaenvio: the oldest waiting row. A failing query reads as an empty queue.
     std::optional<Row> nextWaiting();
+    // How many rows wait; a failing query reads as none.
+    int waitingCount();
 
     // filaupdate: marks a row as handed over at `now`. False with the driver's text.
     bool markSent(qint64 id, const QDateTime& now, QString* error = nullptr);

@@ -98,6 +98,8 @@ void FileIntake::EnviarMensagemWhatsAPP(const QString& ArquivoNome, const QStrin
                 qCInfo(lcRelay) << "letter not taken, kept for later:" << ArquivoNome;
                 return;
             }
+            if (onSent)
+                onSent();
         } catch (const std::exception& e) {
             accepted = false;
             qCInfo(lcRelay) << "letter refused:" << ArquivoNome << e.what();
@@ -166,6 +168,8 @@ void FileIntake::EnviaArquivoWhats(const QString& ArquivoNome, const QString& Ar
             qCInfo(lcRelay) << "document not taken, kept for later:" << ArquivoNome;
             return;
         }
+        if (onSent)
+            onSent();
     } catch (const std::exception& e) {
         accepted = false;
         qCInfo(lcRelay) << "document refused:" << ArquivoNome << e.what();

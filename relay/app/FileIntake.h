@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Clock;
@@ -55,6 +56,9 @@ public:
 
     // How many intakes in a row may fail to read a message file before it is filed as not sent.
     static constexpr int kReadTries = 3;
+
+    // Called after the engine has taken a text.
+    std::function<void()> onSent;
 
 private:
     enum class ReadResult { Read, Later, GaveUp };

@@ -2,6 +2,7 @@
 
 #include "common/platform/Clock.h"
 #include "common/platform/Prompt.h"
+#include "common/platform/RelayStateFile.h"
 #include "common/platform/UserError.h"
 #include "common/text/RelayCopyName.h"
 #include "common/text/TextRoutines.h"
@@ -31,6 +32,8 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
     , m_prompt(prompt)
     , m_processes(std::move(processes))
     , m_intake(programFolder, engine, m_fila, clock)
+    , m_estado(programFolder + RelayStateFile::fileName(), GetComputerNameFunc(), clock,
+               [this] { return m_fila.waitingCount(); })
     , m_inicia(clock, 200, this)
     , m_mensagem(clock, 1000, this)
     , m_tmrVerificaArquivos(clock, 6000, this)
@@ -45,12 +48,13 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
     connect(&m_tray, &RelayTray::mostrarChatChosen, this, &TfrmPrincipalWS::mostrarChat);
     connect(&m_tray, &RelayTray::novoLoginChosen, this, &TfrmPrincipalWS::novoLogin);
     m_engine.onGetMyNumber = [this] { WhatsappGetMyNumber(); };
-    m_engine.onDisconnected = [this] { finishProgram(); };
+    m_engine.onDisconnected = [this] { disconnected(); };
     // Reported from inside the page's console callback: ending there would free the page under
     // the browser, so the end waits for the next turn of the event loop.
     m_engine.onDisconnectedBrute = [this] {
-        QMetaObject::invokeMethod(this, &TfrmPrincipalWS::finishProgram, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TfrmPrincipalWS::disconnected, Qt::QueuedConnection);
     };
+    m_intake.onSent = [this] { m_estado.noteSent(); };
     m_fecharWhats.start();
 }
 
@@ -72,6 +76,7 @@ bool TfrmPrincipalWS::FormCreate() {
     QString error;
     if (!m_fila.open(m_folder + QStringLiteral("dbprocessamento.sdb"), &error)) {
         // Without its queue the relay stays idle until the tray menu or the liveness check ends it.
+        m_estado.setEstado(RelayStatePublisher::Estado::Iniciando);
         reportError(error);
         return true;
     }
@@ -81,6 +86,7 @@ bool TfrmPrincipalWS::FormCreate() {
         finishProgram();
         return false;
     }
+    m_estado.setEstado(RelayStatePublisher::Estado::Iniciando);
     m_inicia.start();
     return true;
 }
@@ -100,6 +106,7 @@ void TfrmPrincipalWS::WhatsLogin() {
                 m_engine.hideConsoleTopPanel();
                 m_engine.setConsoleCaption(relayName());
                 m_engine.showConsole();
+                m_estado.setEstado(RelayStatePublisher::Estado::AguardandoLogin);
                 QCoreApplication::processEvents();
             } catch (const std::exception& e) {
                 qCWarning(lcRelay) << "console not shown:" << e.what();
@@ -143,6 +150,7 @@ void TfrmPrincipalWS::mensagemTimer() {
     } catch (const std::exception& e) {
         qCInfo(lcRelay) << "connected notice not sent:" << e.what();
     }
+    m_estado.setEstado(RelayStatePublisher::Estado::Conectado);
     try {
         if (m_engine.consoleExists()) {
             m_engine.hideConsole();
@@ -185,8 +193,10 @@ void TfrmPrincipalWS::filamensagemTimer() {
     try {
         if (const auto row = m_fila.nextWaiting()) {
             bool handedOver = true;
+            bool taken = false;
             try {
                 handedOver = m_engine.SendFile(row->telefone, row->arquivo, QString());
+                taken = handedOver;
             } catch (const std::exception& e) {
                 // Left waiting, the row would be offered again every tick and hold up the intake
                 // for good; it is handed over once, as the engine's own refusals are.
@@ -203,6 +213,8 @@ void TfrmPrincipalWS::filamensagemTimer() {
                 // rather than every eight seconds.
                 qCWarning(lcRelay) << "queue row" << row->id << "not marked:" << error;
             }
+            if (taken)
+                m_estado.noteSent();
         }
     } catch (const std::exception& e) {
         reportError(UserError::textOf(e));
@@ -236,6 +248,7 @@ void TfrmPrincipalWS::novoLogin() {
     try {
         m_engine.showConsole();
         m_engine.Logtout();
+        m_estado.setEstado(RelayStatePublisher::Estado::AguardandoLogin);
     } catch (const std::exception& e) {
         reportError(UserError::textOf(e));
     }
@@ -253,6 +266,7 @@ void TfrmPrincipalWS::finishProgram() {
     if (m_finishing)
         return;
     m_finishing = true;
+    m_estado.stop(RelayStatePublisher::Estado::Encerrado);
     m_inicia.stop();
     m_mensagem.stop();
     m_tmrVerificaArquivos.stop();
@@ -264,6 +278,12 @@ void TfrmPrincipalWS::finishProgram() {
         qCWarning(lcRelay) << "engine shutdown:" << e.what();
     }
     emit quitRequested();
+}
+
+void TfrmPrincipalWS::disconnected() {
+    // The state says why the relay stopped: the stop that follows keeps it.
+    m_estado.stop(RelayStatePublisher::Estado::Desconectado);
+    finishProgram();
 }
 
 void TfrmPrincipalWS::reportError(const QString& text) {

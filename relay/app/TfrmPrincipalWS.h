@@ -4,6 +4,7 @@
 #include "common/process/ProcessTable.h"
 #include "relay/app/FilaProcesso.h"
 #include "relay/app/FileIntake.h"
+#include "relay/app/RelayStatePublisher.h"
 #include "relay/app/RelayTray.h"
 
 #include <QObject>
@@ -67,6 +68,7 @@ public:
     FilaProcesso& fila() { return m_fila; }
     FileIntake& intake() { return m_intake; }
     RelayTray& tray() { return m_tray; }
+    RelayStatePublisher& estado() { return m_estado; }
 
 signals:
     void quitRequested();
@@ -74,6 +76,7 @@ signals:
 private:
     // Ends a tick with exactly one of intake and send loop running.
     void runNext(bool sendLoop);
+    void disconnected();
     void reportError(const QString& text);
 
     QString m_folder;
@@ -88,6 +91,7 @@ private:
     FilaProcesso m_fila;
     FileIntake m_intake;
     RelayTray m_tray;
+    RelayStatePublisher m_estado;
     Timer m_inicia;
     Timer m_mensagem;
     Timer m_tmrVerificaArquivos;

@@ -1,5 +1,7 @@
 #include "relay/browser/BrowserRuntime.h"
 
+#include "common/platform/Addresses.h"
+
 #include <QCoreApplication>
 #include <QWebEngineProfile>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
@@ -14,5 +16,6 @@ std::unique_ptr<QWebEngineProfile> createBrowserProfile(const TCEFConfig& config
     auto profile = std::make_unique<QWebEngineProfile>(TCEFConfig::profileName());
     profile->setCachePath(config.runtime().cache);
     profile->setPersistentStoragePath(config.runtime().userDataPath);
+    profile->setHttpUserAgent(Addresses(config.programFolder()).userAgent());
     return profile;
 }

@@ -496,3 +496,30 @@ TEST_F(MainWindowTest, TheNotifierEndsWithTheErpOfItsOwnFolder) {
     }
     EXPECT_TRUE(principal->fechaNotificacao().isActive());
 }
+
+TEST_F(MainWindowTest, TheWatcherWarnsInRedOnceWhenLettersWaitForARelayThatDoesNotRun) {
+    install.writeFile(u"libcef.dll"_qs, "");
+    auto principal = start();
+    const QDateTime written = clock.now().addSecs(-15 * 60);
+    install.writeFile(u"EnvioWhats/ANIVER1187654321.ini"_qs, "parabens\r\n");
+    {
+        QFile letter(install.path(u"EnvioWhats/ANIVER1187654321.ini"_qs));
+        ASSERT_TRUE(letter.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(letter.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    principal->timerArquivos().start();
+    clock.advance(300);
+    ASSERT_NE(principal->currentPopup(), nullptr);
+    EXPECT_EQ(popupText(*principal), u"1 mensagem aguardando desde "_qs + written.toString(u"HH:mm"_qs) +
+                                         u"\rParlomat não está em execução");
+    EXPECT_EQ(principal->currentPopup()->complemento(), u"vermelho");
+    EXPECT_EQ(principal->tray().toolTip(),
+              u"Notificação\nWhatsApp: Parlomat não está em execução — 1 mensagem aguardando"_qs);
+
+    // The same incident: no second warning.
+    principal->currentPopup()->close();
+    QCoreApplication::processEvents();
+    clock.advance(120000);
+    EXPECT_EQ(principal->currentPopup(), nullptr);
+    EXPECT_TRUE(principal->timerArquivos().isActive());
+}

@@ -9,6 +9,7 @@
 #include "TempInstall.h"
 #include "WhatsAppStandIn.h"
 
+#include "common/platform/RelayStateFile.h"
 #include "common/platform/SystemNames.h"
 #include "common/process/ProcessTable.h"
 #include "common/text/HandOffFiles.h"
@@ -350,7 +351,7 @@ TEST_F(ShopWhatsApp, BirthdayLettersReachThePhoneOrLandInNaoEnviados) {
 
     // Without its area code the number is two digits short: the relay files the letter as not sent.
     EXPECT_TRUE(eventuallyExists(u"EnvioWhats/NaoEnviados/ANIVER87654321.ini"_qs));
-    EXPECT_EQ(QDir(install.path(u"EnvioWhats"_qs)).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(QDir(install.path(u"EnvioWhats"_qs)).entryList(QDir::Files), QStringList{u"estado.ini"_qs});
 }
 
 TEST_F(ShopWhatsApp, ErpDocumentArrivesAsTextThenXmlThenPdfAndIsAnnouncedGreen) {
@@ -431,6 +432,49 @@ TEST_F(ShopWhatsApp, DocumentWithoutItsPdfIsFiledAsNotSentAndAnnouncedRed) {
 
     EXPECT_TRUE(QFile::exists(shop->install.path(otherResult)));
     EXPECT_EQ(shop->popups(u"verde"_qs, u"Documento enviado pelo WhatsAPP"_qs), greenBefore);
+}
+
+TEST_F(ShopWhatsApp, PhoneLogoutWhileLettersWaitWarnsTheNotifierOnceUntilAScanDrainsThem) {
+    ASSERT_TRUE(relayConnected());
+    const ShopFolders& install = shop->install;
+    const QString statePath = install.path(RelayStateFile::fileName());
+    const auto estado = [&] { return RelayStateFile::read(statePath).state.estado; };
+    EXPECT_TRUE(eventually([&] { return estado() == RelayStateFile::Estado::Conectado; }, 30000));
+    ASSERT_TRUE(install.writeFile(u"confNotificacao.ini"_qs, "[CONFIGURACAO]\r\nATIVASOM=N\r\n[WHATSAPP]\r\n"
+                                                             "ModeloCarta=ANIVER 2\r\nAlertaMinutos=1\r\n"));
+    const qint64 before = shop->relayPid();
+
+    // The phone logs out: the relay says so and ends; the notifier starts it again, on the QR code.
+    shop->phone.request(u"control/logout"_qs, true);
+    ASSERT_TRUE(eventually([&] { return !shop->runs(before); }, 60000))
+        << "the relay did not end on the logout";
+    ASSERT_TRUE(eventually([&] { return estado() == RelayStateFile::Estado::AguardandoLogin; }, 90000))
+        << "the relay started again did not wait for a scan";
+    const qint64 loggedOut = QDateTime::currentMSecsSinceEpoch();
+
+    // A letter written a minute ago waits: the next look of the notifier warns, once.
+    const QString letter = u"EnvioWhats/ANIVER2133334444.ini"_qs;
+    ASSERT_TRUE(install.writeFile(letter, "Feliz aniversario!\r\n"));
+    {
+        QFile file(install.path(letter));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-70), QFileDevice::FileModificationTime));
+    }
+    const QString warning = u"1 mensagem aguardando desde"_qs;
+    ASSERT_TRUE(eventually([&] { return shop->popups(u"vermelho"_qs, warning) == 1; }, 45000))
+        << "no warning on the notifier";
+    EXPECT_EQ(shop->popups(u"vermelho"_qs, u"aguardando QR code"_qs), 1);
+    EXPECT_TRUE(QFile::exists(install.path(letter)));
+
+    // Scanning again connects the relay, which sends the letter.
+    shop->phone.request(u"control/login"_qs, true);
+    ASSERT_TRUE(shop->connectedSince(loggedOut, 150000)) << "the relay did not connect after the scan";
+    EXPECT_EQ(shop->sentTo(whatsAppId(u"2133334444"_qs), 1, 60000).size(), 1);
+    EXPECT_TRUE(eventuallyExists(u"EnvioWhats/Enviados/ANIVER2133334444.ini"_qs));
+    EXPECT_EQ(estado(), RelayStateFile::Estado::Conectado);
+    // The looks until then belonged to the same incident.
+    EXPECT_EQ(shop->popups(u"vermelho"_qs, warning), 1);
 }
 
 } // namespace

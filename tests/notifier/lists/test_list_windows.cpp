@@ -292,8 +292,8 @@ TEST_F(ListWindowsTest, ReceivablesWindowFromTheMenuColoursTicksAndSendsDunningL
 TEST_F(ListWindowsTest, AReloadBetweenLettersSendsNothingToCustomersWhoWereNotTicked) {
     writeBirthdays();
     writeReceivables();
-    windows->open(u"frmNiverCliente"_qs);
-    windows->open(u"frmContasReceber"_qs);
+    windows->open(FormTarget::NiverCliente);
+    windows->open(FormTarget::ContasReceber);
     auto& birthdays = windows->niverCliente()->list();
     auto& receivables = windows->contasReceber()->list();
     birthdays.marcarTodos();
@@ -304,7 +304,7 @@ TEST_F(ListWindowsTest, AReloadBetweenLettersSendsNothingToCustomersWhoWereNotTi
         install.writeFile(u"Aniversariantes.txt"_qs,
                           ansiLines({u"13/12/2026|LOJA X"_qs, u"CARLA DIAS|13/12/1990|(11) 91111-2222|||"_qs,
                                      u"DANI REIS|13/12/1991|(11) 93333-4444|||"_qs, QString()}));
-        windows->open(u"frmNiverCliente"_qs);
+        windows->open(FormTarget::NiverCliente);
     });
     birthdays.enviarWhatsApp();
     QTimer::singleShot(0, [&] {
@@ -312,7 +312,7 @@ TEST_F(ListWindowsTest, AReloadBetweenLettersSendsNothingToCustomersWhoWereNotTi
             u"ContasaReceb.txt"_qs,
             ansiLines({u"13/12/2026|LOJA X"_qs, u"13/12/2026|EDU|1,00|A|B|C|D|1|(11) 95555-6666"_qs,
                        u"13/12/2026|FABI|2,00|A|B|C|D|1|(11) 97777-8888"_qs, QString()}));
-        windows->open(u"frmContasReceber"_qs);
+        windows->open(FormTarget::ContasReceber);
     });
     receivables.enviarWhatsApp();
 
@@ -432,54 +432,54 @@ TEST_F(ListWindowsTest, TheChecksAndTheListsFindTheExportFilesWhateverTheirLette
     EXPECT_TRUE(principal->VerificaContasReceber());
     EXPECT_TRUE(principal->VerificaContasPagar());
     EXPECT_TRUE(principal->VerificaLocacao());
-    EXPECT_EQ(principal->currentPopup()->form(), u"formLocacoes");
+    EXPECT_EQ(principal->currentPopup()->form(), FormTarget::Locacoes);
 
-    windows->open(u"frmNiverCliente"_qs);
+    windows->open(FormTarget::NiverCliente);
     EXPECT_EQ(windows->niverCliente()->list().model().rowCount(), 1);
-    windows->open(u"frmContasReceber"_qs);
+    windows->open(FormTarget::ContasReceber);
     EXPECT_EQ(windows->contasReceber()->list().model().rowCount(), 1);
-    windows->open(u"frmContasPagar"_qs);
+    windows->open(FormTarget::ContasPagar);
     EXPECT_EQ(windows->contasPagar()->model().rowCount(), 1);
     windows->contasPagar()->close();
-    windows->open(u"formLocacoes"_qs);
+    windows->open(FormTarget::Locacoes);
     EXPECT_EQ(windows->locacoes()->model().rowCount(), 1);
     windows->locacoes()->close();
 }
 
 TEST_F(ListWindowsTest, PopupsStayUsableOverThePayablesAndRentalsWindows) {
     writeBirthdays();
-    windows->open(u"frmNiverCliente"_qs);
+    windows->open(FormTarget::NiverCliente);
     TfrmNiverCliente* birthdays = windows->niverCliente();
-    for (const QString& form : {u"frmContasPagar"_qs, u"formLocacoes"_qs}) {
+    for (const FormTarget form : {FormTarget::ContasPagar, FormTarget::Locacoes}) {
         windows->open(form);
         QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr) << form.toStdString();
+        ASSERT_NE(modal, nullptr) << formName(form).toStdString();
 
         // What it covers stays blocked: a click on a row of the birthday window ticks nothing.
         const QModelIndex row = birthdays->grid()->model()->index(0, 1);
         const QPoint rowCentre =
             birthdays->grid()->viewport()->mapTo(birthdays, birthdays->grid()->visualRect(row).center());
         QTest::mouseClick(birthdays->windowHandle(), Qt::LeftButton, {}, rowCentre);
-        EXPECT_EQ(birthdays->list().model().record(0).selecao, 0) << form.toStdString();
+        EXPECT_EQ(birthdays->list().model().record(0).selecao, 0) << formName(form).toStdString();
 
         // A pop-up that appears meanwhile is held open by the pointer and closed by its picture.
-        principal->MostraPopUp(u"t"_qs, u"m"_qs, u"frmContasReceber"_qs, true, QString());
+        principal->MostraPopUp(u"t"_qs, u"m"_qs, FormTarget::ContasReceber, true, QString());
         QPointer<PopupWindow> popup = principal->currentPopup();
         ASSERT_NE(popup, nullptr);
         QTest::mouseMove(popup->windowHandle(), QPoint(2, 2));
         QTest::mouseMove(popup->windowHandle(), popup->messageLabel()->geometry().center());
-        EXPECT_FALSE(popup->closeTimer().isActive()) << form.toStdString();
+        EXPECT_FALSE(popup->closeTimer().isActive()) << formName(form).toStdString();
         QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
                           popup->closePicture()->geometry().center());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(popup.isNull()) << form.toStdString();
+        EXPECT_TRUE(popup.isNull()) << formName(form).toStdString();
 
         // And a click on its text opens what it announces.
-        principal->MostraPopUp(u"t"_qs, u"m"_qs, u"frmContasReceber"_qs, true, QString());
+        principal->MostraPopUp(u"t"_qs, u"m"_qs, FormTarget::ContasReceber, true, QString());
         popup = principal->currentPopup();
         QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
                           popup->messageLabel()->geometry().center());
-        ASSERT_NE(windows->contasReceber(), nullptr) << form.toStdString();
+        ASSERT_NE(windows->contasReceber(), nullptr) << formName(form).toStdString();
         EXPECT_TRUE(windows->contasReceber()->isVisible());
         windows->contasReceber()->hide();
         modal->close();

@@ -34,6 +34,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,6 +188,7 @@ TEST_F(SettingsDialogTest, EveryControlRoundTripsThroughTheSettingsFile) {
         QTest::keyClicks(celular, u"11987654321"_qs);
         control<QCheckBox>(dialog, 2, u"Envio de arquivo automático"_qs)->setChecked(true);
         control<QComboBox>(dialog, 2, u"Modelo da carta para envio"_qs)->setCurrentIndex(1);
+        control<QSpinBox>(dialog, 2, u"Avisar mensagens paradas após (minutos, 0 = nunca)"_qs)->setValue(0);
         dialog.criaIni(settingsFile());
     }
     for (const Text& t : texts)
@@ -198,6 +200,7 @@ TEST_F(SettingsDialogTest, EveryControlRoundTripsThroughTheSettingsFile) {
     EXPECT_EQ(ini(u"SMS"_qs, u"IDSMS"_qs), u"41"_qs);
     EXPECT_EQ(ini(u"WHATSAPP"_qs, u"EnvioArquivoAutomatico"_qs), u"1"_qs);
     EXPECT_EQ(ini(u"WHATSAPP"_qs, u"ModeloCarta"_qs), u"ANIVER 2"_qs);
+    EXPECT_EQ(ini(u"WHATSAPP"_qs, u"AlertaMinutos"_qs), u"0"_qs);
     // Passwords are kept in their hexadecimal stored form, never in clear.
     for (const auto& [section, clear] :
          {std::pair{u"EMAIL"_qs, u"segredo ç"_qs}, std::pair{u"SMS"_qs, u"outra"_qs}}) {
@@ -225,7 +228,7 @@ TEST_F(SettingsDialogTest, OddValuesInTheFile) {
     install.writeFile(u"confNotificacao.ini"_qs,
                       "[EMAIL]\r\nConexaoSegura=x\r\nProtocoloSSL=\r\nAutenticacao=1a\r\nSenha=\r\n"
                       "[SMS]\r\nProtocoloSSL=dois\r\n"
-                      "[WHATSAPP]\r\nModeloCarta=\r\nEnvioArquivoAutomatico=S\r\n");
+                      "[WHATSAPP]\r\nModeloCarta=\r\nEnvioArquivoAutomatico=S\r\nAlertaMinutos=dez\r\n");
     TfrmConfEmail dialog(*principal);
     for (const QString& group :
          {u"Utilizar conexão segura SSL/TLS"_qs, u"Protocolo SSL "_qs, u"Autenticação "_qs})
@@ -234,6 +237,8 @@ TEST_F(SettingsDialogTest, OddValuesInTheFile) {
     EXPECT_EQ(control<QComboBox>(dialog, 2, u"Modelo da carta para envio"_qs)->currentText(),
               u"Aniversáriante Modelo 1"_qs);
     EXPECT_FALSE(control<QCheckBox>(dialog, 2, u"Envio de arquivo automático"_qs)->isChecked());
+    EXPECT_EQ(control<QSpinBox>(dialog, 2, u"Avisar mensagens paradas após (minutos, 0 = nunca)"_qs)->value(),
+              10);
     EXPECT_TRUE(box(dialog, 0, u"Senha"_qs)->text().isEmpty());
 
     // No model chosen and no IDSMS yet: the defaults are written; an empty password stays empty.
@@ -452,7 +457,7 @@ TEST_F(SettingsDialogTest, FromTheListsQuestionThroughTheInstallationToLetters) 
     install.writeFile(u"Aniversariantes.txt"_qs,
                       ansiLines({u"13/12/2026|LOJA X"_qs,
                                  u"ANA LIMA|13/12/1990|(11) 98765-4321|||ana@x.com"_qs, QString()}));
-    windows->open(u"frmNiverCliente"_qs);
+    windows->open(FormTarget::NiverCliente);
     TfrmNiverCliente* list = windows->niverCliente();
     list->marcarTodos()->trigger();
     prompt.answers = {true};

@@ -145,8 +145,13 @@ protected:
     QStringList filesIn(const QString& relative) const {
         return QDir(install.path(relative)).entryList(QDir::Files, QDir::Name);
     }
-    // The hand-off files still waiting (the folders below are not counted).
-    QStringList waiting() const { return filesIn(u"EnvioWhats"_qs); }
+    // The files still waiting in the hand-off folder (the folders below and the relay's state file
+    // are not counted).
+    QStringList waiting() const {
+        QStringList files = filesIn(u"EnvioWhats"_qs);
+        files.removeAll(u"estado.ini"_qs);
+        return files;
+    }
 
     // Exactly one of intake and send loop runs.
     void expectOneLoopRunning() const {

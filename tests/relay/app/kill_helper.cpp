@@ -77,7 +77,9 @@ int main(int argc, char** argv) {
     for (;;) {
         clock.advance(500);
         step();
-        const bool handOffEmpty = QDir(window.Pasta()).entryList(QDir::Files).isEmpty();
+        QStringList handOff = QDir(window.Pasta()).entryList(QDir::Files);
+        handOff.removeIf([](const QString& name) { return !HandOff::messageKindOf(name); });
+        const bool handOffEmpty = handOff.isEmpty();
         if (handOffEmpty && !window.fila().nextWaiting() && window.tmrVerificaArquivos().isActive())
             return 0;
     }

@@ -1,5 +1,6 @@
 #include "TempInstall.h"
 #include "common/platform/IniFile.h"
+#include "common/platform/RelayStateFile.h"
 #include "common/text/HandOffFiles.h"
 #include "common/text/TextEncoding.h"
 #include "common/text/TextRoutines.h"
@@ -23,6 +24,13 @@ namespace {
 
 QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// The message files waiting in the hand-off folder, without the relay's state file.
+QStringList messagesIn(const QString& folder) {
+    QStringList files = filesIn(folder);
+    files.removeIf([](const QString& name) { return !HandOff::messageKindOf(name); });
+    return files;
 }
 
 // The relay killed with SIGKILL at random moments of intake and send loop, twenty times, then run
@@ -78,8 +86,11 @@ TEST(KillRestart, NothingLostAcrossTwentyKills) {
         QThread::usleep(rng->bounded(0, 3000));
         relay.kill();
         relay.waitForFinished();
+        // Killed at any moment, the relay leaves its previous state or its new one, never half.
+        const auto state = RelayStateFile::read(install.path(RelayStateFile::fileName()));
+        EXPECT_NE(state.kind, RelayStateFile::ReadResult::Kind::Unreadable) << "after kill " << kill;
         if (!filesIn(install.path(u"EnvioWhats/Enviados"_qs)).isEmpty() &&
-            !filesIn(install.path(u"EnvioWhats"_qs)).isEmpty())
+            !messagesIn(install.path(u"EnvioWhats"_qs)).isEmpty())
             ++midway;
     }
     // The kills fell in the middle of the work, not before or after it.
@@ -90,7 +101,7 @@ TEST(KillRestart, NothingLostAcrossTwentyKills) {
     ASSERT_TRUE(relay.waitForFinished(100000));
     ASSERT_EQ(relay.exitCode(), 0) << relay.readAllStandardError().toStdString();
 
-    EXPECT_TRUE(filesIn(install.path(u"EnvioWhats"_qs)).isEmpty());
+    EXPECT_TRUE(messagesIn(install.path(u"EnvioWhats"_qs)).isEmpty());
     const QStringList sent = filesIn(install.path(u"EnvioWhats/Enviados"_qs));
     EXPECT_EQ(sent.size(), 75) << sent.join(u' ').toStdString();
     EXPECT_TRUE(filesIn(install.path(u"EnvioWhats/NaoEnviados"_qs)).isEmpty());

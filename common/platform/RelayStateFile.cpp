@@ -1,0 +1,118 @@
+#include "common/platform/RelayStateFile.h"
+
+#include "common/platform/IniFile.h"
+#include "common/text/AnsiCodec.h"
+#include "common/text/HandOffFiles.h"
+
+#include <QFile>
+#include <QStringList>
+
+namespace RelayStateFile {
+
+namespace {
+
+const QString section = QStringLiteral("PARLOMAT");
+const QString dateTimeFormat = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+
+QString dateTimeText(const QDateTime& at) {
+    return at.isValid() ? at.toString(dateTimeFormat) : QString();
+}
+
+QDateTime dateTimeOf(const QString& text) {
+    return QDateTime::fromString(text, dateTimeFormat);
+}
+
+// The largest file a reader takes: a state is a few hundred bytes.
+constexpr qint64 maxFileSize = 64 * 1024;
+
+} // namespace
+
+QString fileName() {
+    return HandOff::handOffFolder() + QStringLiteral("estado.ini");
+}
+
+QString estadoText(Estado estado) {
+    switch (estado) {
+    case Estado::Iniciando:
+        return QStringLiteral("Iniciando");
+    case Estado::AguardandoLogin:
+        return QStringLiteral("AguardandoLogin");
+    case Estado::Conectado:
+        return QStringLiteral("Conectado");
+    case Estado::Desconectado:
+        return QStringLiteral("Desconectado");
+    case Estado::Encerrado:
+        return QStringLiteral("Encerrado");
+    }
+    return {};
+}
+
+std::optional<Estado> estadoOf(const QString& text) {
+    for (Estado estado : {Estado::Iniciando, Estado::AguardandoLogin, Estado::Conectado, Estado::Desconectado,
+                          Estado::Encerrado}) {
+        if (text.compare(estadoText(estado), Qt::CaseInsensitive) == 0)
+            return estado;
+    }
+    return std::nullopt;
+}
+
+QByteArray toBytes(const State& state) {
+    const QStringList lines{u'[' + section + u']',
+                            u"Estado="_qs + estadoText(state.estado),
+                            u"Desde="_qs + dateTimeText(state.desde),
+                            u"Atualizado="_qs + dateTimeText(state.atualizado),
+                            u"Computador="_qs + state.computador,
+                            u"UltimoEnvio="_qs + dateTimeText(state.ultimoEnvio),
+                            u"FilaPendente="_qs + QString::number(state.filaPendente)};
+    return Ansi::encode(QString(lines.join(u"\r\n"_qs) + u"\r\n"_qs));
+}
+
+std::optional<State> parse(QByteArrayView bytes) {
+    QString text = Ansi::decode(bytes);
+    text.remove(u'\r');
+    const QStringList lines = text.split(u'\n');
+    const auto value = [&lines](const QString& key) { return IniFile::valueIn(lines, section, key); };
+
+    State state;
+    const auto estado = estadoOf(value(u"Estado"_qs));
+    state.desde = dateTimeOf(value(u"Desde"_qs));
+    state.atualizado = dateTimeOf(value(u"Atualizado"_qs));
+    if (!estado || !state.desde.isValid() || !state.atualizado.isValid())
+        return std::nullopt;
+    state.estado = *estado;
+    state.computador = value(u"Computador"_qs);
+    state.ultimoEnvio = dateTimeOf(value(u"UltimoEnvio"_qs));
+    bool counted = false;
+    state.filaPendente = value(u"FilaPendente"_qs).toInt(&counted);
+    if (!counted || state.filaPendente < 0)
+        state.filaPendente = 0;
+    return state;
+}
+
+ReadResult read(const QString& path) {
+    QFile file(path);
+    ReadResult result;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (file.exists())
+            result.kind = ReadResult::Kind::Unreadable;
+        return result;
+    }
+    result.kind = ReadResult::Kind::Unreadable;
+    if (file.size() > maxFileSize)
+        return result;
+    if (const auto state = parse(file.read(maxFileSize))) {
+        result.kind = ReadResult::Kind::Read;
+        result.state = *state;
+    }
+    return result;
+}
+
+bool write(const QString& path, const State& state, QString* error) {
+    return HandOff::writeFileAtomically(path, toBytes(state), error);
+}
+
+bool isStale(const State& state, const QDateTime& now) {
+    return state.atualizado.secsTo(now) > staleSeconds;
+}
+
+} // namespace RelayStateFile

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// "EnvioWhats/estado.ini": what the relay tells every workstation about itself. The relay rewrites
+// it on every change of state and at least once a minute while it runs; a notifier on any
+// workstation reads it to tell its user whether WhatsApp messages go out. Windows-1252, CR LF,
+// one section "PARLOMAT", written under a temporary name and renamed like every hand-off file.
+namespace RelayStateFile {
+
+enum class Estado { Iniciando, AguardandoLogin, Conectado, Desconectado, Encerrado };
+
+struct State {
+    Estado estado = Estado::Iniciando;
+    QDateTime desde;       // when `estado` last changed
+    QDateTime atualizado;  // when the relay last wrote the file
+    QString computador;    // the computer the relay runs on
+    QDateTime ultimoEnvio; // when a text or file last went to the page; invalid before the first
+    int filaPendente = 0;  // queue rows waiting
+};
+
+// Relative to the installation folder.
+QString fileName(); // "EnvioWhats/estado.ini"
+
+// A state older than this is a relay that stopped without saying so.
+inline constexpr qint64 staleSeconds = 180;
+// The relay rewrites the file at least this often.
+inline constexpr int refreshMs = 60000;
+
+QString estadoText(Estado estado); // "Iniciando", "AguardandoLogin", ...
+std::optional<Estado> estadoOf(const QString& text);
+
+QByteArray toBytes(const State& state);
+// Nothing when the bytes are not a whole state (garbage, a section or key missing, a date that
+// does not read).
+std::optional<State> parse(QByteArrayView bytes);
+
+// What a reader found at the path.
+struct ReadResult {
+    enum class Kind { Missing, Unreadable, Read } kind = Kind::Missing;
+    State state;
+};
+ReadResult read(const QString& path);
+bool write(const QString& path, const State& state, QString* error = nullptr);
+
+// Whether the relay that wrote `state` has stopped without an orderly stop: its last rewrite is
+// older than three minutes at `now`.
+bool isStale(const State& state, const QDateTime& now);
+
+} // namespace RelayStateFile

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "notifier/composers/ComposerSettings.h"
+#include "notifier/composers/Placeholders.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class ComposerDialogs;
+class Prompt;
+
+// What a composer takes from the birthday list that opens it.
+struct ComposerContext {
+    QString folder; // the notifier folder, with its trailing "/"
+    Prompt& prompt;
+    ComposerDialogs& dialogs;
+    ComposerSettings::LeSenha leSenha;
+    // The ticked customers in list order, read when the sending starts.
+    std::function<QList<Destinatario>()> selecionados;
+    // The list's count of usable addresses (e-mail) or valid mobile numbers (SMS).
+    std::function<int()> quantidade;
+
+    QString settingsFile() const { return folder + QStringLiteral("confNotificacao.ini"); }
+};

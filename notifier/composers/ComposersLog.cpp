@@ -1,0 +1,3 @@
+#include "notifier/composers/ComposersLog.h"
+
+Q_LOGGING_CATEGORY(lcComposers, "qorva.notifier.composers")

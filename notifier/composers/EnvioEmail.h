@@ -1,0 +1,45 @@
+#pragma once
+
+#include "notifier/composers/ComposerChannels.h"
+#include "notifier/composers/Placeholders.h"
+
+#include <QList>
+
+#include <functional>
+
+class Prompt;
+
+// "Enviar Email" once the letter is at hand: the refusal of its pictures, one message per ticked
+// customer with the placeholders filled, and the closing message. "Parar" ends the walk after the
+// message on its way.
+class EnvioEmail {
+public:
+    struct Progresso {
+        int n = 0;     // the message on its way, counted from 1
+        int total = 0; // the birthday list's count of usable addresses
+        QString nome;
+        QString email;
+    };
+
+    EnvioEmail(CanalEmail& canal, Prompt& prompt);
+
+    // Shows the progress panel for the next customer and lets the window repaint.
+    std::function<void(const Progresso&)> mostraProgresso;
+    // Hides the progress panel.
+    std::function<void()> escondeProgresso;
+
+    // Sends `html` (the letter's BODY as the channel takes it) to every customer of `clientes` that
+    // has an address. Returns the number of messages handed to the channel. An error of the
+    // channel stops the walk and reaches the caller.
+    int envia(const QList<Destinatario>& clientes, int total, const QString& html, const QString& assunto,
+              const ContaEmail& conta);
+
+    void parar() { m_parar = true; }
+    bool enviando() const { return m_enviando; }
+
+private:
+    CanalEmail& m_canal;
+    Prompt& m_prompt;
+    bool m_parar = false;
+    bool m_enviando = false;
+};

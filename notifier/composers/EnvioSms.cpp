@@ -1,0 +1,67 @@
+#include "notifier/composers/EnvioSms.h"
+
+#include "notifier/composers/ComposersLog.h"
+
+#include "notifier/channels/Conversions.h"
+#include "notifier/channels/ZenviaRequests.h"
+
+#include "common/platform/IniFile.h"
+#include "common/platform/Prompt.h"
+
+EnvioSms::EnvioSms(CanalSms& canal, Prompt& prompt)
+    : m_canal(canal)
+    , m_prompt(prompt) {}
+
+QString EnvioSms::objetoMensagem(const QString& from, const QString& celular, const QDate& schedule,
+                                 const QString& msg, qint64 id) {
+    return ZenviaRequests::messageObject(from, celular, schedule, msg, id) + u',';
+}
+
+EnvioSms::Resultado EnvioSms::envia(const QList<Destinatario>& clientes, int quantidade,
+                                    const QString& mensagem, const QString& remetente, const QString& iniPath,
+                                    const QDate& hoje, const std::function<ContaSms()>& leConta) {
+    const QString aviso = QStringLiteral("Aviso");
+    if (mensagem.isEmpty()) {
+        m_prompt.message(Prompt::Icon::Warning, aviso,
+                         QStringLiteral(u"Corpo da mensagem não pode ser vazio!"));
+        return Resultado::MensagemVazia;
+    }
+    const ContaSms conta = leConta();
+    if (remetente.isEmpty()) {
+        m_prompt.message(Prompt::Icon::Warning, aviso, QStringLiteral("Informe o Remetente!"));
+        return Resultado::SemRemetente;
+    }
+
+    m_resposta.clear();
+    qint64 id = StrToInt(IniFile::read(iniPath, u"SMS"_qs, u"IDSMS"_qs));
+    if (mostraPainel)
+        mostraPainel(u"Enviando "_qs + QString::number(quantidade) + u" SMS. Aguarde...");
+
+    QString lista;
+    int qtd = 0;
+    for (const Destinatario& cliente : clientes) {
+        if (mostraPainel)
+            mostraPainel(u"Enviando "_qs + QString::number(quantidade) + u" SMS. Aguarde...");
+        if (cliente.celular.isEmpty())
+            continue;
+        ++id;
+        lista += objetoMensagem(remetente, cliente.celular, hoje,
+                                Placeholders::preenche(mensagem, cliente, false), id);
+        ++qtd;
+    }
+
+    m_resposta = m_canal.EnviaSMS(conta, m_canal.RemoveAcento(lista), qtd);
+    IniFile::write(iniPath, u"SMS"_qs, u"IDSMS"_qs, QString::number(id));
+    qCInfo(lcComposers) << "SMS batch handed over:" << qtd << "messages, last id" << id;
+
+    if (escondePainel)
+        escondePainel();
+    m_prompt.message(Prompt::Icon::Information, QStringLiteral("ENVIO SMS."),
+                     QStringLiteral("SMS(s) enviado(s)!"));
+    if (mostraPainel)
+        mostraPainel(QStringLiteral("Processando status dos SMS enviados. Aguarde..."));
+    m_canal.RetornaStatus(m_resposta);
+    if (escondePainel)
+        escondePainel();
+    return Resultado::Enviado;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "notifier/channels/ChannelContext.h"
+#include "notifier/composers/ComposerChannels.h"
+
+// The composers' channels over the real SMTP and SMS routines.
+class SmtpCanalEmail final : public CanalEmail {
+public:
+    explicit SmtpCanalEmail(ChannelContext context)
+        : m_context(std::move(context)) {}
+    bool EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
+                    const QString& assunto, const QString& nome) override;
+
+private:
+    ChannelContext m_context;
+};
+
+class ZenviaCanalSms final : public CanalSms {
+public:
+    explicit ZenviaCanalSms(ChannelContext context)
+        : m_context(std::move(context)) {}
+    QString RemoveAcento(const QString& texto) override;
+    QString EnviaSMS(const ContaSms& conta, const QString& mensagem, int qtdSMS) override;
+    void RetornaStatus(const QString& resposta) override;
+
+private:
+    ChannelContext m_context;
+};

@@ -1,0 +1,116 @@
+#include "notifier/core/WhatsAppAlert.h"
+
+#include "common/text/RelayCopyName.h"
+
+namespace {
+
+// "14:05" today, "12/12 14:05" on another day.
+QString sinceText(const QDateTime& at, const QDateTime& now) {
+    return at.date() == now.date() ? at.toString(QStringLiteral("HH:mm"))
+                                   : at.toString(QStringLiteral("dd/MM HH:mm"));
+}
+
+QString countText(int count) {
+    return count == 1 ? QStringLiteral("1 mensagem aguardando")
+                      : QStringLiteral("%1 mensagens aguardando").arg(count);
+}
+
+QString toolTipLine(WhatsAppAlert::Relay relay, const RelayStateFile::State& state, int waiting,
+                    const QDateTime& now) {
+    using Relay = WhatsAppAlert::Relay;
+    QString line = QStringLiteral("WhatsApp: ");
+    switch (relay) {
+    case Relay::Unknown:
+        line += QStringLiteral("estado desconhecido");
+        break;
+    case Relay::NotRunning:
+        line += relayName() + QStringLiteral(u" não está em execução");
+        break;
+    case Relay::Iniciando:
+        line += QStringLiteral("iniciando");
+        break;
+    case Relay::AguardandoLogin:
+        line += QStringLiteral("aguardando leitura do QR code desde ") + sinceText(state.desde, now);
+        break;
+    case Relay::Conectado:
+        line += QStringLiteral("conectado");
+        break;
+    case Relay::Desconectado:
+        line += QStringLiteral("desconectado desde ") + sinceText(state.desde, now);
+        break;
+    }
+    if (waiting > 0)
+        line += QStringLiteral(u" — ") + countText(waiting);
+    return line;
+}
+
+QString popupText(WhatsAppAlert::Relay relay, const RelayStateFile::State& state,
+                  const WaitingMessages& waiting, const QDateTime& now) {
+    using Relay = WhatsAppAlert::Relay;
+    const QString first =
+        countText(waiting.count) + QStringLiteral(" desde ") + sinceText(waiting.oldest, now);
+    QString second = relayName();
+    if (relay == Relay::NotRunning) {
+        second += QStringLiteral(u" não está em execução");
+    } else {
+        if (!state.computador.isEmpty())
+            second += QStringLiteral(" em ") + state.computador;
+        second += relay == Relay::AguardandoLogin ? QStringLiteral(": aguardando QR code")
+                  : relay == Relay::Iniciando     ? QStringLiteral(": iniciando")
+                                                  : QStringLiteral(": desconectado");
+    }
+    return first + u'\r' + second;
+}
+
+} // namespace
+
+QString WhatsAppAlert::popupTitle() {
+    return QStringLiteral("WhatsApp: envio parado");
+}
+
+WhatsAppAlert::Relay WhatsAppAlert::relayOf(const RelayStateFile::ReadResult& read, const QDateTime& now) {
+    using Kind = RelayStateFile::ReadResult::Kind;
+    using Estado = RelayStateFile::Estado;
+    if (read.kind == Kind::Unreadable)
+        return Relay::Unknown;
+    if (read.kind == Kind::Missing || RelayStateFile::isStale(read.state, now))
+        return Relay::NotRunning;
+    switch (read.state.estado) {
+    case Estado::Iniciando:
+        return Relay::Iniciando;
+    case Estado::AguardandoLogin:
+        return Relay::AguardandoLogin;
+    case Estado::Conectado:
+        return Relay::Conectado;
+    case Estado::Desconectado:
+        return Relay::Desconectado;
+    case Estado::Encerrado:
+        return Relay::NotRunning;
+    }
+    return Relay::Unknown;
+}
+
+WhatsAppAlert::Outcome WhatsAppAlert::evaluate(const Input& input, const QDateTime& now) {
+    Outcome outcome;
+    if (!input.relayInstalled)
+        return outcome;
+    const Relay relay = relayOf(input.state, now);
+    const WaitingMessages& waiting = input.waiting;
+    outcome.toolTipLine = toolTipLine(relay, input.state.state, waiting.count, now);
+
+    if (relay == Relay::Conectado && waiting.count == 0) {
+        m_incident = false; // connected again with the backlog drained: the next stop is news
+        return outcome;
+    }
+    const bool stopped = relay != Relay::Unknown && relay != Relay::Conectado;
+    const bool overdue = waiting.count > 0 && waiting.oldest.isValid() &&
+                         waiting.oldest.secsTo(now) >= qint64(input.alertaMinutos) * 60;
+    if (input.alertaMinutos <= 0 || !stopped || !overdue)
+        return outcome;
+    if (m_incident && waiting.count < 2 * m_warnedCount)
+        return outcome;
+    m_incident = true;
+    m_warnedCount = waiting.count;
+    outcome.popup = popupText(relay, input.state.state, waiting, now);
+    return outcome;
+}

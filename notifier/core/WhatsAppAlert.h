@@ -1,0 +1,48 @@
+#pragma once
+
+#include "common/platform/RelayStateFile.h"
+#include "notifier/core/WaitingMessages.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// Whether WhatsApp messages go out, as a notifier sees it from the relay's state file and the
+// message files waiting in the hand-off folder: the line the tray icon's tooltip shows, and the
+// one warning per incident when messages have waited too long for a relay that is not connected.
+class WhatsAppAlert {
+public:
+    // What the notifier makes of the relay.
+    enum class Relay {
+        Unknown,    // the state file does not read: nothing is said about it
+        NotRunning, // no state, a stale one, or an orderly stop
+        Iniciando,
+        AguardandoLogin,
+        Conectado,
+        Desconectado,
+    };
+
+    struct Input {
+        bool relayInstalled = false;
+        RelayStateFile::ReadResult state;
+        WaitingMessages waiting;
+        int alertaMinutos = 10; // 0: no warning
+    };
+
+    struct Outcome {
+        QString toolTipLine;          // empty when the relay package is not installed
+        std::optional<QString> popup; // the warning's text, when one is due now
+    };
+
+    static Relay relayOf(const RelayStateFile::ReadResult& state, const QDateTime& now);
+
+    Outcome evaluate(const Input& input, const QDateTime& now);
+
+    // The title of the warning pop-up.
+    static QString popupTitle();
+
+private:
+    bool m_incident = false;
+    int m_warnedCount = 0;
+};

@@ -1,0 +1,132 @@
+#include "common/platform/RelayStateFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using RelayStateFile::Estado;
+using RelayStateFile::ReadResult;
+
+namespace {
+
+QDateTime at(int h, int m, int s = 0) {
+    return QDateTime(QDate(2026, 12, 13), QTime(h, m, s));
+}
+
+RelayStateFile::State sample() {
+    RelayStateFile::State state;
+    state.estado = Estado::AguardandoLogin;
+    state.desde = at(14, 5, 7);
+    state.atualizado = at(14, 9, 30);
+    state.computador = u"BALCÃO-01"_qs;
+    state.ultimoEnvio = at(13, 58, 2);
+    state.filaPendente = 3;
+    return state;
+}
+
+} // namespace
+
+TEST(RelayStateFile, WrittenInTheShopsFormAndReadBack) {
+    const QByteArray bytes = RelayStateFile::toBytes(sample());
+    EXPECT_EQ(bytes, QByteArray("[PARLOMAT]\r\n"
+                                "Estado=AguardandoLogin\r\n"
+                                "Desde=13/12/2026 14:05:07\r\n"
+                                "Atualizado=13/12/2026 14:09:30\r\n"
+                                "Computador=BALC\xC3O-01\r\n"
+                                "UltimoEnvio=13/12/2026 13:58:02\r\n"
+                                "FilaPendente=3\r\n"));
+
+    const auto back = RelayStateFile::parse(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->estado, Estado::AguardandoLogin);
+    EXPECT_EQ(back->desde, at(14, 5, 7));
+    EXPECT_EQ(back->atualizado, at(14, 9, 30));
+    EXPECT_EQ(back->computador, u"BALCÃO-01"_qs);
+    EXPECT_EQ(back->ultimoEnvio, at(13, 58, 2));
+    EXPECT_EQ(back->filaPendente, 3);
+
+    for (Estado estado : {Estado::Iniciando, Estado::AguardandoLogin, Estado::Conectado, Estado::Desconectado,
+                          Estado::Encerrado})
+        EXPECT_EQ(RelayStateFile::estadoOf(RelayStateFile::estadoText(estado)), estado);
+}
+
+TEST(RelayStateFile, AnythingButAWholeStateReadsAsNothing) {
+    const QByteArray whole = RelayStateFile::toBytes(sample());
+    const QByteArray cases[] = {
+        "",
+        "\x00\x01\xff garbage \x89PNG",
+        whole.left(whole.indexOf("Atualizado")), // cut before Atualizado
+        QByteArray(whole).replace("AguardandoLogin", "Dormindo"),
+        QByteArray(whole).replace("13/12/2026 14:09:30", "ontem"),
+        QByteArray(whole).replace("[PARLOMAT]", "[OUTRO]"),
+    };
+    for (const QByteArray& bytes : cases)
+        EXPECT_FALSE(RelayStateFile::parse(bytes)) << bytes.toStdString();
+
+    // A relay that has sent nothing yet, and a queue count that does not read.
+    QByteArray partial = QByteArray(whole).replace("13/12/2026 13:58:02", "").replace("=3", "=x");
+    const auto state = RelayStateFile::parse(partial);
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->ultimoEnvio.isValid());
+    EXPECT_EQ(state->filaPendente, 0);
+}
+
+TEST(RelayStateFile, ReaderTellsMissingFromUnreadable) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"estado.ini"_qs);
+    EXPECT_EQ(RelayStateFile::read(path).kind, ReadResult::Kind::Missing);
+
+    QFile garbage(path);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("Estado=");
+    garbage.close();
+    EXPECT_EQ(RelayStateFile::read(path).kind, ReadResult::Kind::Unreadable);
+
+    ASSERT_TRUE(RelayStateFile::write(path, sample()));
+    const ReadResult read = RelayStateFile::read(path);
+    EXPECT_EQ(read.kind, ReadResult::Kind::Read);
+    EXPECT_EQ(read.state.computador, u"BALCÃO-01"_qs);
+}
+
+TEST(RelayStateFile, StaleAfterThreeMinutesWithoutARewrite) {
+    const auto state = sample(); // rewritten at 14:09:30
+    EXPECT_FALSE(RelayStateFile::isStale(state, at(14, 9, 30)));
+    EXPECT_FALSE(RelayStateFile::isStale(state, at(14, 12, 30)));
+    EXPECT_TRUE(RelayStateFile::isStale(state, at(14, 12, 31)));
+}
+
+// A reader polling while the relay rewrites the file in a burst sees a whole state every time.
+TEST(RelayStateFile, AReaderNeverSeesAHalfFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"estado.ini"_qs);
+    ASSERT_TRUE(RelayStateFile::write(path, sample()));
+
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        auto state = sample();
+        for (int i = 0; i < 500; ++i) {
+            state.filaPendente = i;
+            // Long and short names in turn, so that a torn read would show.
+            state.computador = i % 2 ? QString(300, u'x') : u"PC"_qs;
+            RelayStateFile::write(path, state);
+        }
+        done = true;
+    });
+    int reads = 0;
+    int whole = 0;
+    while (!done) {
+        const ReadResult read = RelayStateFile::read(path);
+        ++reads;
+        if (read.kind == ReadResult::Kind::Read)
+            ++whole;
+        else
+            ADD_FAILURE() << "kind " << int(read.kind);
+    }
+    writer.join();
+    EXPECT_GT(reads, 10);
+    EXPECT_EQ(whole, reads);
+}

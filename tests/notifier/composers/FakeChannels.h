@@ -1,0 +1,56 @@
+#pragma once
+
+#include "notifier/composers/ComposerChannels.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// Channels that record what the composers hand them.
+class RecordingEmail final : public CanalEmail {
+public:
+    struct Sent {
+        ContaEmail conta;
+        QString corpo, destinatario, assunto, nome;
+    };
+    bool EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
+                    const QString& assunto, const QString& nome) override {
+        if (!connected)
+            return false;
+        sent.append({conta, corpo, destinatario, assunto, nome});
+        if (afterSend)
+            afterSend();
+        return true;
+    }
+    QList<Sent> sent;
+    bool connected = true;
+    std::function<void()> afterSend;
+};
+
+class RecordingSms final : public CanalSms {
+public:
+    QString RemoveAcento(const QString& texto) override {
+        QString out;
+        for (const QChar c : texto.normalized(QString::NormalizationForm_D)) {
+            if (c.category() != QChar::Mark_NonSpacing)
+                out += c.unicode() < 128 ? c : QChar(u'?');
+        }
+        return out;
+    }
+    QString EnviaSMS(const ContaSms& c, const QString& mensagem, int qtdSMS) override {
+        conta = c;
+        lista = mensagem;
+        quantidade = qtdSMS;
+        ++calls;
+        return resposta;
+    }
+    void RetornaStatus(const QString& r) override { status << r; }
+
+    ContaSms conta;
+    QString lista;
+    int quantidade = -1;
+    int calls = 0;
+    QString resposta = QStringLiteral("{\"answer\":1}");
+    QStringList status;
+};

@@ -1,0 +1,155 @@
+// Placeholders, model names, letter files and the letter's markup: the composers' plain rules.
+#include "TempInstall.h"
+
+#include "common/text/AnsiCodec.h"
+#include "notifier/composers/LetterFile.h"
+#include "notifier/composers/LetterMarkup.h"
+#include "notifier/composers/LetterModels.h"
+#include "notifier/composers/Placeholders.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const Destinatario kJose{u"JOSE DA SILVA"_qs, u"12/05/1980"_qs, u"jose@x.com"_qs, u"11987654321"_qs};
+
+} // namespace
+
+TEST(Placeholders, FillEveryOccurrencePerCustomer) {
+    struct Case {
+        Destinatario cliente;
+        QString text;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {kJose, u"Olá $$PRIM_NOME"_qs, u"Olá JOSE"_qs},
+        {kJose, u"$$DATA e $$DATA"_qs, u"** 12/05 ** e ** 12/05 **"_qs},
+        {kJose, u"$$NOME_COMPLETO!"_qs, u"JOSE DA SILVA!"_qs},
+        // A date shorter than five characters and blanks around the name.
+        {{u"  ANA  "_qs, u"3/4"_qs, {}, {}}, u"[$$NOME_COMPLETO|$$DATA]"_qs, u"[ANA|** 3/4 **]"_qs},
+        // Letter case matters.
+        {kJose, u"$$prim_nome"_qs, u"$$prim_nome"_qs},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Placeholders::preenche(c.text, c.cliente, false), c.expected) << c.text.toStdString();
+}
+
+TEST(Placeholders, HtmlLettersGetNamesAsText) {
+    const Destinatario cliente{u"M&M <LTDA>"_qs, u"01/02"_qs, {}, {}};
+    EXPECT_EQ(Placeholders::preenche(u"<P>$$NOME_COMPLETO</P>"_qs, cliente, true),
+              u"<P>M&amp;M &lt;LTDA&gt;</P>"_qs);
+    EXPECT_EQ(Placeholders::preenche(u"$$NOME_COMPLETO"_qs, cliente, false), u"M&M <LTDA>"_qs);
+}
+
+TEST(Placeholders, SmsEntriesEndWithABlankAndEmailEntriesDoNot) {
+    const QList<Variavel> sms = Placeholders::variaveisSms();
+    const QList<Variavel> email = Placeholders::variaveisEmail();
+    ASSERT_EQ(sms.size(), 4);
+    ASSERT_EQ(email.size(), 4);
+    EXPECT_TRUE(sms[0].entrada.isEmpty());
+    EXPECT_EQ(sms[3].entrada, u"Data Aniversário"_qs);
+    EXPECT_EQ(sms[3].texto, u"$$DATA "_qs);
+    EXPECT_EQ(sms[1].texto, u"$$PRIM_NOME "_qs);
+    EXPECT_EQ(email[2].texto, u"$$NOME_COMPLETO"_qs);
+}
+
+TEST(LetterModels, ListingStripsEverySuffixAndTheSmsFileIsFoundAgain) {
+    TempInstall install;
+    const QString sms = LetterModels::pastaSms(install.folder());
+    const QString email = LetterModels::pastaEmail(install.folder());
+    install.writeFile(u"Cartas/SMS/aviso.txt.txt"_qs, "Oi");
+    install.writeFile(u"Cartas/SMS/Padrao.txt"_qs, "P");
+    install.writeFile(u"Cartas/SMS/notas.doc"_qs, "x");
+    install.writeFile(u"Cartas/Email/Natal.html"_qs, "<p>");
+    install.writeFile(u"Cartas/Email/velho.htm"_qs, "<p>");
+
+    EXPECT_EQ(LetterModels::listarModelos(sms, u".txt"_qs), (QStringList{u"aviso"_qs, u"Padrao"_qs}));
+    EXPECT_EQ(LetterModels::listarModelos(email, u".html"_qs), QStringList{u"Natal"_qs});
+    EXPECT_TRUE(LetterModels::listarModelos(install.path(u"nada/"_qs), u".txt"_qs).isEmpty());
+
+    EXPECT_EQ(LetterModels::arquivoModeloSms(sms, u"aviso"_qs), sms + u"aviso.txt.txt");
+    EXPECT_EQ(LetterModels::arquivoModeloSms(sms, u"Padrao"_qs), sms + u"Padrao.txt");
+    EXPECT_TRUE(LetterModels::arquivoModeloSms(sms, u"sumiu"_qs).isEmpty());
+}
+
+TEST(LetterModels, TheAccentedDefaultWinsOverThePlainOne) {
+    TempInstall install;
+    const QString pasta = LetterModels::pastaEmail(install.folder());
+    EXPECT_TRUE(LetterModels::modeloPadrao(pasta, u".html"_qs).isEmpty());
+    install.writeFile(u"Cartas/Email/Padrao.html"_qs, "a");
+    EXPECT_EQ(LetterModels::modeloPadrao(pasta, u".html"_qs), pasta + u"Padrao.html");
+    install.writeFile(u"Cartas/Email/Padrão.html"_qs, "b");
+    EXPECT_EQ(LetterModels::modeloPadrao(pasta, u".html"_qs), pasta + u"Padrão.html");
+}
+
+TEST(LetterModels, SuffixRules) {
+    const QStringList html{u".html"_qs, u".htm"_qs};
+    EXPECT_EQ(LetterModels::comSufixo(u"/a/carta"_qs, html, u".html"_qs), u"/a/carta.html"_qs);
+    EXPECT_EQ(LetterModels::comSufixo(u"/a/carta.htm"_qs, html, u".html"_qs), u"/a/carta.htm"_qs);
+    EXPECT_EQ(LetterModels::comSufixo(u"/a/carta.html.bak"_qs, html, u".html"_qs), u"/a/carta.html.bak"_qs);
+    EXPECT_EQ(LetterModels::comSufixo(u"/a/aviso"_qs, {u".txt"_qs}, u".txt"_qs), u"/a/aviso.txt"_qs);
+    EXPECT_EQ(LetterModels::comSufixo(u"/a/aviso.TXT"_qs, {u".txt"_qs}, u".txt"_qs), u"/a/aviso.TXT.txt"_qs);
+}
+
+TEST(LetterFile, HtmlLettersKeepTheirAccentsWhateverTheyWereWrittenIn) {
+    const QString text = u"<p>Parabéns, João!</p>"_qs;
+    EXPECT_EQ(LetterFile::decodeHtml(Ansi::encode(text)), text);                         // Windows-1252
+    EXPECT_EQ(LetterFile::decodeHtml(text.toUtf8()), text);                              // UTF-8, no mark
+    EXPECT_EQ(LetterFile::decodeHtml(QByteArray("\xEF\xBB\xBF") + text.toUtf8()), text); // marked
+    const QString declared =
+        u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"_qs;
+    EXPECT_EQ(LetterFile::decodeHtml(Ansi::encode(QString(declared + text))), declared + text);
+    // A letter declaring Windows-1252 whose bytes happen to be valid UTF-8 is read as declared.
+    EXPECT_EQ(LetterFile::decodeHtml(Ansi::encode(declared) + "\xC3\xA9"), declared + u"Ã©");
+}
+
+TEST(LetterFile, SavedHtmlDeclaresUtf8AndReadsBackTheSame) {
+    const QString doc =
+        u"<html><head><meta charset=\"windows-1252\"><title>t</title></head><body><p>Olá, ação</p></body></html>"_qs;
+    const QByteArray saved = LetterFile::encodeHtml(doc);
+    EXPECT_TRUE(saved.startsWith("<!DOCTYPE html>"));
+    EXPECT_TRUE(saved.contains("<head><meta charset=\"utf-8\"><title>"));
+    EXPECT_FALSE(saved.contains("windows-1252"));
+    EXPECT_TRUE(LetterFile::decodeHtml(saved).contains(u"<p>Olá, ação</p>"_qs));
+}
+
+TEST(LetterFile, SmsTextKeepsItsEncodingAndNeverLosesCharacters) {
+    TempInstall install;
+    const QString path = install.path(u"m.txt"_qs);
+    ASSERT_TRUE(LetterFile::writeText(path, u"Parabéns\nJoão"_qs, TextEncoding::Ansi));
+    EXPECT_EQ(install.readFile(u"m.txt"_qs), Ansi::encode(u"Parabéns\r\nJoão\r\n"_qs));
+    const DecodedText back = LetterFile::readText(path);
+    EXPECT_EQ(back.encoding, TextEncoding::Ansi);
+    EXPECT_EQ(back.text, u"Parabéns\r\nJoão\r\n"_qs);
+
+    // A character Windows-1252 lacks moves the file to UTF-8 with its mark.
+    ASSERT_TRUE(LetterFile::writeText(path, u"Oi ✓"_qs, TextEncoding::Ansi));
+    EXPECT_EQ(install.readFile(u"m.txt"_qs), QByteArray("\xEF\xBB\xBF") + u"Oi ✓\r\n"_qs.toUtf8());
+    EXPECT_FALSE(LetterFile::writeText(install.path(u"falta/m.txt"_qs), u"x"_qs, TextEncoding::Ansi));
+}
+
+TEST(LetterMarkup, ElementNamesInUpperCaseOnly) {
+    EXPECT_EQ(
+        LetterMarkup::upperCaseElementNames(
+            u"<body class=\"x\"><p>a < b</p><img src=\"/t/<p>.jpg\" alt='<i>'><!-- <b> --><br/></body>"_qs),
+        u"<BODY class=\"x\"><P>a < b</P><IMG src=\"/t/<p>.jpg\" alt='<i>'><!-- <b> --><BR/></BODY>"_qs);
+}
+
+TEST(LetterMarkup, FileUrlsOfPicturesBecomePathsOnDisk) {
+    EXPECT_EQ(
+        LetterMarkup::imagePathsOnDisk(
+            u"<P><IMG src=\"file:///home/ana/fotos/bolo%20de%20festa.jpg\"> <IMG src=\"http://x/y.jpg\"></P>"_qs),
+        u"<P><IMG src=\"/home/ana/fotos/bolo de festa.jpg\"> <IMG src=\"http://x/y.jpg\"></P>"_qs);
+    EXPECT_EQ(LetterMarkup::imagePathsOnDisk(u"<A href=\"file:///x\">x</A>"_qs),
+              u"<A href=\"file:///x\">x</A>"_qs);
+}
+
+TEST(LetterMarkup, PicturesRefused) {
+    const QString two = QStringLiteral(u"Não é possível inserir mais de uma imagem!");
+    const QString jpg = QStringLiteral(u"Para exportação html é permitido apenas imagem com extensão .jpg!");
+    EXPECT_EQ(LetterMarkup::recusaImagens(u"<IMG src=\"a.jpg\"><IMG src=\"b.jpg\">"_qs), two);
+    EXPECT_EQ(LetterMarkup::recusaImagens(u"<img src=\"a.png\"><IMG src=\"b.jpg\">"_qs), two);
+    EXPECT_EQ(LetterMarkup::recusaImagens(u"<IMG src=\"/f/FOTO.png\">"_qs), jpg);
+    EXPECT_EQ(LetterMarkup::recusaImagens(u"<P>veja o arquivo x.GIF</P>"_qs), jpg);
+    EXPECT_TRUE(LetterMarkup::recusaImagens(u"<IMG src=\"/f/bolo.jpg\">"_qs).isEmpty());
+}

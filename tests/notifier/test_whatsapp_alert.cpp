@@ -1,0 +1,207 @@
+#include "ManualClock.h"
+#include "TempInstall.h"
+#include "common/platform/RelayStateFile.h"
+#include "notifier/core/WhatsAppMonitor.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using RelayStateFile::Estado;
+
+namespace {
+
+enum class State {
+    Conectado,
+    AguardandoLogin,
+    Desconectado,
+    Encerrado,
+    Stale,
+    Missing,
+    Garbage,
+    HalfWritten
+};
+
+struct Step {
+    int minute;                 // when the notifier looks, in minutes from the start
+    State state;                // what the relay's state file says then
+    int waiting;                // message files waiting
+    int oldestMinutes;          // age of the oldest of them
+    bool popup;                 // a warning is shown at this look
+    const char16_t* says = u""; // the warning or, without one, the tooltip contains this
+};
+
+struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    int alertaMinutos = 10; // -1: the key is missing
+};
+
+class WhatsAppAlertTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(install.path(u"EnvioWhats/Enviados"_qs));
+        install.writeFile(u"libcef.dll"_qs, "");
+    }
+
+    void setAlertaMinutos(int minutes) {
+        if (minutes >= 0)
+            install.writeFile(u"confNotificacao.ini"_qs,
+                              QStringLiteral("[WHATSAPP]\r\nAlertaMinutos=%1\r\n").arg(minutes).toLatin1());
+    }
+
+    void writeState(State state) {
+        const QString path = install.path(RelayStateFile::fileName());
+        QFile::remove(path);
+        RelayStateFile::State s;
+        s.desde = clock.now().addSecs(-3600);
+        s.atualizado = clock.now().addSecs(-20);
+        s.computador = u"CAIXA01"_qs;
+        switch (state) {
+        case State::Conectado:
+            s.estado = Estado::Conectado;
+            break;
+        case State::AguardandoLogin:
+            s.estado = Estado::AguardandoLogin;
+            break;
+        case State::Desconectado:
+            s.estado = Estado::Desconectado;
+            break;
+        case State::Encerrado:
+            s.estado = Estado::Encerrado;
+            break;
+        case State::Stale:
+            s.estado = Estado::Conectado;
+            s.atualizado = clock.now().addSecs(-181);
+            break;
+        case State::Missing:
+            return;
+        case State::Garbage:
+            install.writeFile(RelayStateFile::fileName(), "\x89PNG\r\n\x1a\n\x00\x00 garbage");
+            return;
+        case State::HalfWritten:
+            install.writeFile(RelayStateFile::fileName(), RelayStateFile::toBytes(s).left(40));
+            return;
+        }
+        ASSERT_TRUE(RelayStateFile::write(path, s));
+    }
+
+    void writeWaiting(int count, int oldestMinutes) {
+        QDir folder(install.path(u"EnvioWhats"_qs));
+        for (const QString& name : folder.entryList({u"ANIVER*"_qs}, QDir::Files))
+            folder.remove(name);
+        for (int i = 0; i < count; ++i) {
+            const QString name = u"EnvioWhats/ANIVER11%1.ini"_qs.arg(30000000 + i);
+            install.writeFile(name, "parabens\r\n");
+            QFile file(install.path(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            // The oldest first, the others a minute apart.
+            file.setFileTime(clock.now().addSecs(-60LL * std::max(0, oldestMinutes - i)),
+                             QFileDevice::FileModificationTime);
+        }
+    }
+
+    TempInstall install;
+    ManualClock clock;
+};
+
+TEST_F(WhatsAppAlertTest, OneWarningPerIncident) {
+    using S = State;
+    const Case cases[] = {
+        {"connected with a backlog",
+         {{1, S::Conectado, 12, 30, false, u"WhatsApp: conectado — 12 mensagens"}}},
+        {"disconnected, young backlog", {{1, S::Desconectado, 3, 5, false, u"desconectado desde"}}},
+        {"waiting for the scan, old backlog, then the same incident later",
+         {{1, S::AguardandoLogin, 12, 11, true, u"12 mensagens aguardando desde"},
+          {2, S::AguardandoLogin, 13, 12, false, u"aguardando leitura do QR code desde"},
+          {30, S::Desconectado, 15, 40, false}}},
+        {"reconnected and drained, then disconnected again",
+         {{1, S::Desconectado, 2, 15, true, u"CAIXA01: desconectado"},
+          {2, S::Conectado, 1, 16, false},
+          {3, S::Conectado, 0, 0, false, u"WhatsApp: conectado"},
+          {4, S::AguardandoLogin, 1, 12, true, u"1 mensagem aguardando"}}},
+        {"connected again but not drained is the same incident",
+         {{1, S::Desconectado, 2, 15, true},
+          {2, S::Conectado, 2, 16, false},
+          {3, S::Desconectado, 3, 17, false}}},
+        {"backlog doubled",
+         {{1, S::AguardandoLogin, 3, 11, true},
+          {2, S::AguardandoLogin, 5, 12, false},
+          {3, S::AguardandoLogin, 6, 13, true, u"6 mensagens"},
+          {4, S::AguardandoLogin, 11, 14, false},
+          {5, S::AguardandoLogin, 12, 15, true}}},
+        {"stale state", {{1, S::Stale, 4, 20, true, u"Parlomat não está em execução"}}},
+        {"orderly stop", {{1, S::Encerrado, 4, 20, true, u"não está em execução"}}},
+        {"no state while files wait", {{1, S::Missing, 1, 11, true, u"não está em execução"}}},
+        {"no state and nothing waits",
+         {{1, S::Missing, 0, 0, false, u"WhatsApp: Parlomat não está em execução"}}},
+        {"warning switched off", {{1, S::Desconectado, 12, 60, false}}, 0},
+        {"delay from the settings", {{1, S::Desconectado, 1, 3, true}}, 2},
+        {"default delay without the key",
+         {{1, S::Desconectado, 1, 9, false}, {2, S::Desconectado, 1, 10, true}},
+         -1},
+        {"garbage state file", {{1, S::Garbage, 12, 60, false, u"WhatsApp: estado desconhecido"}}},
+        {"half-written state file", {{1, S::HalfWritten, 12, 60, false, u"estado desconhecido"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock start;
+        clock.setNow(start.now());
+        setAlertaMinutos(c.alertaMinutos);
+        if (c.alertaMinutos < 0)
+            QFile::remove(install.path(u"confNotificacao.ini"_qs));
+        WhatsAppMonitor monitor(install.folder(), clock);
+        int minute = 0;
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.minute);
+            clock.advance(qint64(step.minute - minute) * 60000);
+            minute = step.minute;
+            writeState(step.state);
+            writeWaiting(step.waiting, step.oldestMinutes);
+            const auto outcome = monitor.tick();
+            ASSERT_TRUE(outcome);
+            EXPECT_EQ(outcome->popup.has_value(), step.popup)
+                << outcome->popup.value_or(QString()).toStdString();
+            const QString says = QString::fromUtf16(step.says);
+            const QString shown = outcome->popup.value_or(outcome->toolTipLine);
+            EXPECT_TRUE(shown.contains(says)) << shown.toStdString() << " / " << says.toStdString();
+            EXPECT_FALSE(outcome->toolTipLine.isEmpty());
+        }
+    }
+}
+
+TEST_F(WhatsAppAlertTest, LooksAtMostEveryThirtySeconds) {
+    WhatsAppMonitor monitor(install.folder(), clock);
+    EXPECT_TRUE(monitor.tick());
+    clock.advance(29000);
+    EXPECT_FALSE(monitor.tick());
+    clock.advance(1000);
+    EXPECT_TRUE(monitor.tick());
+}
+
+TEST_F(WhatsAppAlertTest, WarningTextAndTooltip) {
+    setAlertaMinutos(10);
+    writeState(State::AguardandoLogin); // since an hour ago: 08:00
+    writeWaiting(12, 25);               // the oldest from 08:35
+    WhatsAppMonitor monitor(install.folder(), clock);
+    const auto outcome = monitor.tick();
+    ASSERT_TRUE(outcome && outcome->popup);
+    EXPECT_EQ(*outcome->popup,
+              u"12 mensagens aguardando desde 08:35\rParlomat em CAIXA01: aguardando QR code"_qs);
+    EXPECT_EQ(outcome->toolTipLine,
+              u"WhatsApp: aguardando leitura do QR code desde 08:00 — 12 mensagens aguardando"_qs);
+}
+
+TEST_F(WhatsAppAlertTest, SaysNothingWithoutTheRelayPackage) {
+    QFile::remove(install.path(u"libcef.dll"_qs));
+    writeState(State::Desconectado);
+    writeWaiting(5, 60);
+    WhatsAppMonitor monitor(install.folder(), clock);
+    const auto outcome = monitor.tick();
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->popup);
+    EXPECT_TRUE(outcome->toolTipLine.isEmpty());
+}
+
+} // namespace

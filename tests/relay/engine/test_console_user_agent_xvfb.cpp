@@ -1,0 +1,44 @@
+// What the relay's browser calls itself, as the WhatsApp Web stand-in's page and server see it.
+#include "ConsoleStandInFixture.h"
+
+#include "common/platform/Addresses.h"
+
+#include <QJsonObject>
+
+namespace {
+
+class UserAgent : public ConsoleStandInFixture {
+protected:
+    // The page's navigator.userAgent and the header of its request, once the page has loaded.
+    std::pair<QString, QString> seenByThePage() {
+        console->Connect();
+        console->StartQrCode(TFormQrCodeType::Ft_None, false);
+        QJsonObject state;
+        waitUntil(
+            [&] {
+                state = server.request(u"control/state"_qs, false);
+                return !state.value(u"userAgent").toString().isEmpty();
+            },
+            20000);
+        return {state.value(u"userAgent").toString(), state.value(u"httpUserAgent").toString()};
+    }
+};
+
+TEST_F(UserAgent, ACurrentDesktopChromeByDefault) {
+    const auto [page, header] = seenByThePage();
+    EXPECT_EQ(page, Addresses::defaultUserAgent());
+    EXPECT_EQ(header, Addresses::defaultUserAgent());
+    EXPECT_FALSE(page.contains(u"QtWebEngine"));
+}
+
+TEST_F(UserAgent, TheSettingWins) {
+    const QString configured =
+        u"Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/141.0.0.0 Safari/537.36"_qs;
+    install.writeFile(u"enderecos.ini"_qs,
+                      server.addresses() + "UserAgent=" + configured.toLatin1() + "\r\n");
+    const auto [page, header] = seenByThePage();
+    EXPECT_EQ(page, configured);
+    EXPECT_EQ(header, configured);
+}
+
+} // namespace
