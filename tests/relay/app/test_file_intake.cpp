@@ -270,7 +270,9 @@ TEST_F(Intake, AnUnreadableLetterWaitsThenIsFiledAsNotSent) {
     startConnected();
     // A name that leads nowhere: listed in the folder, but opening it fails.
     const auto listed = [this](const QString& folder) {
-        return QDir(install.path(folder)).entryList(QDir::Files | QDir::System);
+        QStringList files = QDir(install.path(folder)).entryList(QDir::Files | QDir::System);
+        files.removeAll(u"estado.ini"_qs); // the relay's own state file
+        return files;
     };
     ASSERT_TRUE(
         QFile::link(install.path(u"nowhere/letter"_qs), install.path(u"EnvioWhats/ANIVER1187654321.ini"_qs)));

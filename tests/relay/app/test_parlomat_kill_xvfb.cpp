@@ -38,6 +38,13 @@ QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
 }
 
+// The message files waiting in the hand-off folder (not the relay's own state file).
+QStringList messagesIn(const QString& folder) {
+    QStringList files = filesIn(folder);
+    files.removeIf([](const QString& name) { return !HandOff::messageKindOf(name); });
+    return files;
+}
+
 class ParlomatKillTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(server.port(), 0) << "the stand-in did not start"; }
@@ -178,10 +185,10 @@ TEST_F(ParlomatKillTest, NothingFiledAsSentIsLostAcrossKills) {
     // The last run to the end: the hand-off folder and the queue drain.
     ASSERT_TRUE(startLoggedIn());
     const bool drained = QTest::qWaitFor(
-        [&] { return filesIn(folder_.path(u"EnvioWhats"_qs)).isEmpty() && waitingRows() == 0; },
+        [&] { return messagesIn(folder_.path(u"EnvioWhats"_qs)).isEmpty() && waitingRows() == 0; },
         (total * 6 + documents * 2 * 8 + 60) * 1000);
     stop();
-    ASSERT_TRUE(drained) << "left: " << filesIn(folder_.path(u"EnvioWhats"_qs)).join(u' ').toStdString();
+    ASSERT_TRUE(drained) << "left: " << messagesIn(folder_.path(u"EnvioWhats"_qs)).join(u' ').toStdString();
 
     const QJsonObject delivery = server.request(u"control/delivery"_qs, false);
     QHash<QString, int> texts; // "to|text" -> arrivals

@@ -1,6 +1,8 @@
 #include "RelayFixture.h"
+
 #include "common/platform/RelayStateFile.h"
 #include "common/platform/SystemNames.h"
+#include <QCoreApplication>
 
 using RelayStateFile::Estado;
 
@@ -86,6 +88,7 @@ TEST_F(RelayState, FollowsTheRelaysLife) {
 TEST_F(RelayState, ReconnectAndOrderlyStop) {
     startConnected();
     engine->onDisconnectedBrute();
+    QCoreApplication::processEvents(); // the end comes on the next turn of the event loop
     EXPECT_EQ(state().estado, Estado::Desconectado);
 
     clock.advance(5000);
