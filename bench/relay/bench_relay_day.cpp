@@ -128,7 +128,7 @@ public:
         , m_prompt(lcBench())
         , m_engine(runtime, engineClock, m_prompt, m_application,
                    makeFrmConsoleFactory(engineClock, runtime, m_prompt))
-        , m_adapter(m_engine) {
+        , m_adapter(m_engine, engineClock) {
         // The engine's random spacing before each send is chosen, not spent working.
         m_engine.Config().setAutoDelay(0);
         m_engine.Loaded();
