@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StandInProcess.h"
+
 // The SMTP stand-in of tests/fixtures/smtp-standin on a free port of 127.0.0.1, ended with the
 // test; what it received is read back from its folder.
 
@@ -38,18 +40,7 @@ public:
         if (options.onlyLoginMechanism)
             args << u"--only-login-mechanism"_qs;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(u"/usr/bin/python3"_qs, args);
-        if (!m_process.waitForStarted(10000))
-            throw std::runtime_error("cannot start the SMTP stand-in");
-        while (m_port == 0 && m_process.waitForReadyRead(15000)) {
-            while (m_process.canReadLine()) {
-                const QByteArray line = m_process.readLine().trimmed();
-                if (line.startsWith("PORT "))
-                    m_port = line.mid(5).toInt();
-            }
-        }
-        if (m_port == 0)
-            throw std::runtime_error("the SMTP stand-in reported no port");
+        m_port = startStandIn(m_process, args, "SMTP stand-in");
     }
 
     ~SmtpStandIn() {

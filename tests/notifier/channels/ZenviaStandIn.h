@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StandInProcess.h"
+
 // The SMS provider stand-in of tests/fixtures/zenvia-standin on a free port of 127.0.0.1, ended with
 // the test. It checks every request itself and records it; tests script its answers.
 
@@ -17,21 +19,11 @@ class ZenviaStandIn {
 public:
     ZenviaStandIn(const QString& cert, const QString& key, const QString& account, const QString& password) {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(u"/usr/bin/python3"_qs,
-                        {QStringLiteral(QORVA_FIXTURES "/zenvia-standin/server.py"), u"--cert"_qs, cert,
-                         u"--key"_qs, key, u"--state"_qs, m_state.path(), u"--account"_qs, account,
-                         u"--password"_qs, password});
-        if (!m_process.waitForStarted(10000))
-            throw std::runtime_error("cannot start the SMS provider stand-in");
-        while (m_port == 0 && m_process.waitForReadyRead(15000)) {
-            while (m_process.canReadLine()) {
-                const QByteArray line = m_process.readLine().trimmed();
-                if (line.startsWith("PORT "))
-                    m_port = line.mid(5).toInt();
-            }
-        }
-        if (m_port == 0)
-            throw std::runtime_error("the SMS provider stand-in reported no port");
+        m_port = startStandIn(m_process,
+                              {QStringLiteral(QORVA_FIXTURES "/zenvia-standin/server.py"), u"--cert"_qs, cert,
+                               u"--key"_qs, key, u"--state"_qs, m_state.path(), u"--account"_qs, account,
+                               u"--password"_qs, password},
+                              "SMS provider stand-in");
     }
 
     ~ZenviaStandIn() {
