@@ -4,6 +4,7 @@
 // ends it with SIGKILL at random moments and starts it again; it writes one line to stdout per
 // step of its clock and around every hand-over, so that the kills fall in the middle of the work,
 // also between the moment the page took a message and the moment the relay filed it.
+#include "HandOffListing.h"
 #include "IdleRelayEngine.h"
 #include "RelayFixture.h"
 
@@ -77,9 +78,7 @@ int main(int argc, char** argv) {
     for (;;) {
         clock.advance(500);
         step();
-        QStringList handOff = QDir(window.Pasta()).entryList(QDir::Files);
-        handOff.removeIf([](const QString& name) { return !HandOff::messageKindOf(name); });
-        const bool handOffEmpty = handOff.isEmpty();
+        const bool handOffEmpty = messagesIn(window.Pasta()).isEmpty();
         if (handOffEmpty && !window.fila().nextWaiting() && window.tmrVerificaArquivos().isActive())
             return 0;
     }

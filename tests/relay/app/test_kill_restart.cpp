@@ -1,3 +1,4 @@
+#include "HandOffListing.h"
 #include "TempInstall.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/RelayStateFile.h"
@@ -21,17 +22,6 @@
 #include <string>
 
 namespace {
-
-QStringList filesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
-}
-
-// The message files waiting in the hand-off folder, without the relay's state file.
-QStringList messagesIn(const QString& folder) {
-    QStringList files = filesIn(folder);
-    files.removeIf([](const QString& name) { return !HandOff::messageKindOf(name); });
-    return files;
-}
 
 // The relay killed with SIGKILL at random moments of intake and send loop, twenty times, then run
 // to the end. Delivery is checked at the page's record: every letter and document filed as sent

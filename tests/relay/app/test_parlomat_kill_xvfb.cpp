@@ -6,6 +6,7 @@
 // QORVA_KILL_SEED=<seed> replays the kill moments; QORVA_KILL_COUNT sets the number of kills (3 by
 // default, to keep the run short; the full run by hand is QORVA_KILL_COUNT=20).
 
+#include "HandOffListing.h"
 #include "TempInstall.h"
 #include "WhatsAppStandIn.h"
 
@@ -33,17 +34,6 @@
 #include <string>
 
 namespace {
-
-QStringList filesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
-}
-
-// The message files waiting in the hand-off folder (not the relay's own state file).
-QStringList messagesIn(const QString& folder) {
-    QStringList files = filesIn(folder);
-    files.removeIf([](const QString& name) { return !HandOff::messageKindOf(name); });
-    return files;
-}
 
 class ParlomatKillTest : public ::testing::Test {
 protected:
