@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <array>
 #include <exception>
@@ -107,6 +108,13 @@ void FileIntake::EnviarMensagemWhatsAPP(const QString& ArquivoNome, const QStrin
         break;
     }
     }
+    const QString& resultName = accepted ? PastaEnvio : PastaNaoEnvio;
+    if (!bytes.isEmpty() && !stillHolds(ArqIni, bytes)) {
+        qCInfo(lcRelay) << "a new letter came under the name of the one just sent, kept for later:"
+                        << ArquivoNome;
+        fileWhatWasRead(bytes, resultName, resultName + u"-2");
+        return;
+    }
     if (!accepted) {
         // A refused letter of a name already filed as not sent gets the same "-2" second chance as a
         // sent one; without it the letter would be taken in again at every tick.
@@ -147,6 +155,7 @@ void FileIntake::EnviaArquivoWhats(const QString& ArquivoNome, const QString& Ar
     case ReadResult::Read:
         break;
     }
+    const QByteArray read = bytes;
     const DecodedText decoded = decodeWithByteOrderMark(bytes);
     const QStringList lines = splitLines(decoded.text);
     const QString section = HandOff::documentSection.toString();
@@ -199,7 +208,15 @@ void FileIntake::EnviaArquivoWhats(const QString& ArquivoNome, const QString& Ar
         }
     }
     const bool sent = accepted && (queued > 0 || (xml.isEmpty() && pdf.isEmpty()));
-    fileDocument(ArqIni, (sent ? m_enviados : m_naoEnviados) + resultName);
+    const QString filedAs = (sent ? m_enviados : m_naoEnviados) + resultName;
+    if (stillHolds(ArqIni, read)) {
+        fileDocument(ArqIni, filedAs);
+    } else {
+        qCInfo(lcRelay) << "a new document came under the name of the one just sent, kept for later:"
+                        << ArquivoNome;
+        QFile::remove(filedAs);
+        fileWhatWasRead(read, filedAs, QString());
+    }
     m_clock.wait(300);
 }
 
@@ -210,6 +227,27 @@ void FileIntake::fileDocument(const QString& from, const QString& to) {
         moveFileNoReplace(from, to);
     }
     QFile::remove(from);
+}
+
+bool FileIntake::stillHolds(const QString& path, const QByteArray& read) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != read.size())
+        return false;
+    return file.readAll() == read;
+}
+
+void FileIntake::fileWhatWasRead(const QByteArray& read, const QString& to, const QString& secondChoice) {
+    // Written under a temporary name beside the result first, so that a reader of the result folder
+    // never sees half a message.
+    QTemporaryFile file(to + QStringLiteral(".XXXXXX.tmp"));
+    if (!file.open() || file.write(read) != read.size() || !file.flush()) {
+        qCWarning(lcRelay) << "cannot file the message that was read as" << to << file.errorString();
+        return;
+    }
+    file.close();
+    if (moveFileNoReplace(file.fileName(), to) ||
+        (!secondChoice.isEmpty() && moveFileNoReplace(file.fileName(), secondChoice)))
+        file.setAutoRemove(false);
 }
 
 void FileIntake::writeErrorFile(const QString& name, const QString& text) const {

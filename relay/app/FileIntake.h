@@ -70,6 +70,13 @@ private:
     bool relayInstalled() const;
     // Delete the result name, move, once more on failure, then make sure the hand-off file is gone.
     void fileDocument(const QString& from, const QString& to);
+    // The page is asked with events running, for up to half a minute; meanwhile another workstation
+    // may put a new message under the same name. True when `path` still holds `read`.
+    static bool stillHolds(const QString& path, const QByteArray& read);
+    // Files the message that was read from its bytes, under `to` or else `secondChoice` (when not
+    // empty), never over an existing file; the new message under the hand-off name stays for a
+    // later intake.
+    static void fileWhatWasRead(const QByteArray& read, const QString& to, const QString& secondChoice);
     void writeErrorFile(const QString& name, const QString& text) const;
 
     QString m_folder;

@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 // Behaves as the engine does towards the relay: a number too short to become a WhatsApp id makes
 // Send and SendFile throw; everything the page takes is recorded. `pageTakes` false plays a page
@@ -39,6 +41,8 @@ public:
     bool Send(const QString& number, const QString& message, const QString&) override {
         check(number);
         ++sendCalls;
+        if (whilePageIsAsked)
+            std::exchange(whilePageIsAsked, {})();
         if (!pageTakes)
             return false;
         if (pageRefuses)
@@ -81,6 +85,8 @@ public:
     bool throwOnSendFile = false;
     bool pageTakes = true;
     bool pageRefuses = false;
+    // Runs once, during the next Send, as events do while the real engine waits for the page.
+    std::function<void()> whilePageIsAsked;
     int sendCalls = 0;
     bool console = false;
     bool consoleVisible = false;

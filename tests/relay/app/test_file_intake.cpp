@@ -264,6 +264,49 @@ TEST_F(Intake, AMessageThePageDidNotTakeStaysForALaterTick) {
     EXPECT_EQ(filesIn(u"EnvioWhats/NaoEnviados"_qs), QStringList{u"CONTAS1133334444.ini"_qs});
 }
 
+// While the page is asked, a workstation writes a new message under the name of the one being
+// sent: the one sent is filed from what was read, and the new one waits for the next intake.
+TEST_F(Intake, AMessageReplacedWhileThePageIsAskedIsNotFiledWithTheOneSent) {
+    startConnected();
+    struct Case {
+        QString name;
+        QByteArray first;
+        QByteArray second;
+        bool pageRefuses;
+        QString filedAs; // relative to EnvioWhats/
+    };
+    const Case cases[] = {
+        {u"ANIVER1187654321.ini"_qs, "primeira\r\n", "segunda\r\n", false,
+         u"Enviados/ANIVER1187654321.ini"_qs},
+        {u"CONTAS1133334444.ini"_qs, "primeira\r\n", "segunda\r\n", true,
+         u"NaoEnviados/CONTAS1133334444.ini"_qs},
+        {u"ArquivoEnvio_CX_u_1.ini"_qs, document(u"1187654321"_qs, u"Nota 1"_qs, {}, {}),
+         document(u"1187654321"_qs, u"Nota 2"_qs, {}, {}), false, u"Enviados/ArquivoEnvio_CX_u_1.CX_u"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        engine->pageRefuses = c.pageRefuses;
+        handOff(c.name, c.first);
+        engine->whilePageIsAsked = [&] { handOff(c.name, c.second); };
+        tick();
+        EXPECT_EQ(install.readFile(u"EnvioWhats/"_qs + c.filedAs), c.first);
+        EXPECT_EQ(waiting(), QStringList{c.name});
+        EXPECT_EQ(install.readFile(u"EnvioWhats/"_qs + c.name), c.second);
+
+        engine->pageRefuses = false;
+        tick();
+        EXPECT_TRUE(waiting().isEmpty());
+    }
+    ASSERT_EQ(engine->texts.size(), 5);
+    EXPECT_EQ(engine->texts[1].text, u"segunda\r\n");
+    EXPECT_EQ(engine->texts[2].text, u"segunda\r\n");
+    EXPECT_EQ(engine->texts[4].text, u"Nota 2 ");
+    EXPECT_EQ(install.readFile(u"EnvioWhats/Enviados/ANIVER1187654321.ini-2"_qs), "segunda\r\n");
+    EXPECT_EQ(install.readFile(u"EnvioWhats/Enviados/ArquivoEnvio_CX_u_1.CX_u"_qs),
+              document(u"1187654321"_qs, u"Nota 2"_qs, {}, {}));
+    EXPECT_EQ(filesIn(u"EnvioWhats/Enviados"_qs).filter(u".tmp"_qs), QStringList{});
+}
+
 // A letter that cannot be read is never sent as an empty text: it waits, and is filed as not sent
 // only after a few intakes in a row failed to read it.
 TEST_F(Intake, AnUnreadableLetterWaitsThenIsFiledAsNotSent) {
