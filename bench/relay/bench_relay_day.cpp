@@ -5,9 +5,10 @@
 // resident memory of the program with its browser processes is sampled.
 //
 // Needs a display (run it under xvfb-run -a). Prints key=value figures and one "sample" line per
-// 100 messages; writes the samples as CSV and a small plot (PNG) into the folder given with
-// --out. Exits 1 when it could not run or a message went missing or twice, 2 when the memory grew by
-// more than 10 % between message 300 and the last.
+// 100 messages, the page's JavaScript heap beside the memory (see pageHeapKiB()); writes the samples
+// as CSV and a small plot (PNG) into the folder given with --out. Exits 1 when it could not run or a
+// message went missing or twice, 2 when the memory grew by more than 10 % between message 300 and
+// the last.
 //
 // Usage: bench_relay_day [--letters n] [--documents n] [--recipients n] [--out folder]
 //
@@ -42,6 +43,8 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 #include <cstdio>
 #include <vector>
@@ -84,6 +87,7 @@ struct Sample {
     double seconds;
     qint64 totalKiB;
     qint64 programKiB;
+    qint64 pageHeapKiB;
 };
 
 void writePlot(const std::vector<Sample>& samples, const QString& path) {
@@ -119,6 +123,32 @@ void writePlot(const std::vector<Sample>& samples, const QString& path) {
     }
     painter.end();
     image.save(path);
+}
+
+// The JavaScript heap the console's page uses, in KiB, or -1 when there is no page to ask. The
+// browser rounds the figure unless started with --enable-precise-memory-info, and the page collects
+// its garbage first when started with --js-flags=--expose-gc (both through
+// QTWEBENGINE_CHROMIUM_FLAGS). Waits for the page's answer with the event loop running.
+qint64 pageHeapKiB() {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* view = qobject_cast<QWebEngineView*>(widget);
+        if (!view)
+            continue;
+        qint64 bytes = -1;
+        bool answered = false;
+        view->page()->runJavaScript(u"(function(){if(typeof gc==='function')gc();"
+                                    u"return performance.memory?performance.memory.usedJSHeapSize:-1;})()"_qs,
+                                    [&](const QVariant& value) {
+                                        bytes = value.isValid() ? value.toLongLong() : -1;
+                                        answered = true;
+                                    });
+        QElapsedTimer waited;
+        waited.start();
+        while (!answered && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return bytes < 0 ? -1 : bytes / 1024;
+    }
+    return -1;
 }
 
 class Day {
@@ -202,11 +232,13 @@ public:
             }
             if (n % 100 == 0) {
                 const Memory::Reading now = Memory::residentNow(::getpid());
-                samples.push_back({n, elapsed.elapsed() / 1000.0, now.totalKiB, now.programKiB});
+                samples.push_back(
+                    {n, elapsed.elapsed() / 1000.0, now.totalKiB, now.programKiB, pageHeapKiB()});
                 std::printf("sample messages=%d seconds=%.1f rss_kib=%lld program_rss_kib=%lld "
-                            "browser_processes=%d\n",
+                            "browser_processes=%d page_heap_kib=%lld\n",
                             n, samples.back().seconds, static_cast<long long>(now.totalKiB),
-                            static_cast<long long>(now.programKiB), int(now.browserProcesses));
+                            static_cast<long long>(now.programKiB), int(now.browserProcesses),
+                            static_cast<long long>(samples.back().pageHeapKiB));
                 std::fflush(stdout);
             }
         }
@@ -260,13 +292,14 @@ public:
             QDir().mkpath(out);
             QFile csv(out + u"/relay_day.csv"_qs);
             if (csv.open(QIODevice::WriteOnly)) {
-                csv.write("messages,seconds,rss_kib,program_rss_kib\n");
+                csv.write("messages,seconds,rss_kib,program_rss_kib,page_heap_kib\n");
                 for (const Sample& s : samples)
-                    csv.write(QStringLiteral("%1,%2,%3,%4\n")
+                    csv.write(QStringLiteral("%1,%2,%3,%4,%5\n")
                                   .arg(s.messages)
                                   .arg(s.seconds)
                                   .arg(s.totalKiB)
                                   .arg(s.programKiB)
+                                  .arg(s.pageHeapKiB)
                                   .toLatin1());
             }
             writePlot(samples, out + u"/relay_day.png"_qs);
