@@ -16,11 +16,8 @@ int WhatsAppMonitor::alertaMinutos(const QString& settingsPath) {
     return isNumber && minutes >= 0 ? minutes : defaultAlertaMinutos;
 }
 
-std::optional<WhatsAppAlert::Outcome> WhatsAppMonitor::tick() {
+WhatsAppAlert::Outcome WhatsAppMonitor::look() {
     const QDateTime now = m_clock.now();
-    if (m_lastLook.isValid() && m_lastLook.msecsTo(now) < intervalMs && m_lastLook <= now)
-        return std::nullopt;
-    m_lastLook = now;
     WhatsAppAlert::Input input;
     input.relayInstalled = HandOff::relayInstalled(m_folder);
     if (input.relayInstalled) {

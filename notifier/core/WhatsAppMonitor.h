@@ -2,14 +2,11 @@
 
 #include "notifier/core/WhatsAppAlert.h"
 
-#include <QDateTime>
 #include <QString>
-
-#include <optional>
 
 class Clock;
 
-// Looks at the relay for the notifier's result watcher, at most every 30 seconds: reads the
+// Looks at the relay for the notifier, every 30 seconds on a timer of the main window: reads the
 // relay's state file, the waiting message files and the alert delay, and says what to show.
 class WhatsAppMonitor {
 public:
@@ -19,8 +16,8 @@ public:
     // `folder` is the notifier's folder with its trailing "/".
     WhatsAppMonitor(const QString& folder, Clock& clock);
 
-    // What to show, when a look is due; nothing in between.
-    std::optional<WhatsAppAlert::Outcome> tick();
+    // What to show now.
+    WhatsAppAlert::Outcome look();
 
     // "AlertaMinutos" of section "WHATSAPP" in the settings file: 10 when missing or not a
     // number, 0 switches the warning off.
@@ -30,5 +27,4 @@ private:
     QString m_folder;
     Clock& m_clock;
     WhatsAppAlert m_alert;
-    QDateTime m_lastLook;
 };

@@ -64,6 +64,7 @@ TfrmPrincipal::TfrmPrincipal(const QString& folder, Clock& clock, Prompt& prompt
     , m_timerNotificacao(clock, kFirstCheckMs, this)
     , m_timerArquivos(clock, kWatcherMs, this)
     , m_fechaNotificacao(clock, kWatchdogMs, this)
+    , m_whatsAppLook(clock, WhatsAppMonitor::intervalMs, this)
     , m_sentFolder(folder + HandOff::sentFolder())
     , m_failedFolder(folder + HandOff::notSentFolder())
     , m_copyData([this](const QByteArray& block) { return WMCopyData(block); })
@@ -75,6 +76,8 @@ TfrmPrincipal::TfrmPrincipal(const QString& folder, Clock& clock, Prompt& prompt
             [this] { runReportingErrors(m_prompt, [this] { onResultTick(); }); });
     connect(&m_fechaNotificacao, &Timer::timeout, this,
             [this] { runReportingErrors(m_prompt, [this] { onWatchdogTick(); }); });
+    connect(&m_whatsAppLook, &Timer::timeout, this,
+            [this] { runReportingErrors(m_prompt, [this] { lookAtWhatsApp(); }); });
 
     auto guarded = [this](auto member) {
         return [this, member] { runReportingErrors(m_prompt, [this, member] { (this->*member)(); }); };
@@ -133,6 +136,7 @@ bool TfrmPrincipal::startUp() {
     m_tray.show();
     criaIni();
     m_timerNotificacao.start();
+    m_whatsAppLook.start();
     if (QFile::exists(m_folder + kSettingsFile) &&
         carregaChaveINI(kSettingsFile, QStringLiteral("WHATSAPP"),
                         QStringLiteral("EnvioArquivoAutomatico")) != u"1")
@@ -319,18 +323,15 @@ void TfrmPrincipal::onResultTick() {
                                 QStringLiteral("Falha no envio pelo WhatsAPP\rClique aqui para visualizar!"),
                                 FormTarget::NaoEnviados, QStringLiteral("vermelho"));
     }
-    lookAtWhatsApp();
     m_timerArquivos.start();
 }
 
 void TfrmPrincipal::lookAtWhatsApp() {
-    const auto outcome = m_whatsApp.tick();
-    if (!outcome)
-        return;
-    m_tray.setWhatsAppLine(outcome->toolTipLine);
+    const WhatsAppAlert::Outcome outcome = m_whatsApp.look();
+    m_tray.setWhatsAppLine(outcome.toolTipLine);
     // A warning, not a link: its click opens nothing.
-    if (outcome->popup)
-        MostraPopUp(WhatsAppAlert::popupTitle(), *outcome->popup, FormTarget::NaoEnviados, false,
+    if (outcome.popup)
+        MostraPopUp(WhatsAppAlert::popupTitle(), *outcome.popup, FormTarget::NaoEnviados, false,
                     QStringLiteral("vermelho"));
 }
 

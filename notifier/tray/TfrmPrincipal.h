@@ -72,6 +72,7 @@ public:
     Timer& timerNotificacao() { return m_timerNotificacao; }
     Timer& timerArquivos() { return m_timerArquivos; }
     Timer& fechaNotificacao() { return m_fechaNotificacao; }
+    Timer& whatsAppLook() { return m_whatsAppLook; }
     int tag() const { return m_tag; }
     PopupWindow* currentPopup() const;
     QString copyDataChannelName() const;
@@ -101,6 +102,9 @@ private:
     Timer m_timerNotificacao;
     Timer m_timerArquivos;
     Timer m_fechaNotificacao;
+    // The look at the relay's state runs whether or not the result watcher has been started: on a
+    // day when every check finds something due, the watcher never starts.
+    Timer m_whatsAppLook;
     int m_tag = 2;
     ListWindows* m_windows = nullptr;
     QPointer<PopupWindow> m_popup;

@@ -497,7 +497,9 @@ TEST_F(MainWindowTest, TheNotifierEndsWithTheErpOfItsOwnFolder) {
     EXPECT_TRUE(principal->fechaNotificacao().isActive());
 }
 
-TEST_F(MainWindowTest, TheWatcherWarnsInRedOnceWhenLettersWaitForARelayThatDoesNotRun) {
+// The look runs on its own timer: on a day when every check finds something due, the result
+// watcher is never started.
+TEST_F(MainWindowTest, TheNotifierWarnsInRedOnceWhenLettersWaitForARelayThatDoesNotRun) {
     install.writeFile(u"libcef.dll"_qs, "");
     auto principal = start();
     const QDateTime written = clock.now().addSecs(-15 * 60);
@@ -507,8 +509,11 @@ TEST_F(MainWindowTest, TheWatcherWarnsInRedOnceWhenLettersWaitForARelayThatDoesN
         ASSERT_TRUE(letter.open(QIODevice::ReadWrite));
         ASSERT_TRUE(letter.setFileTime(written, QFileDevice::FileModificationTime));
     }
-    principal->timerArquivos().start();
-    clock.advance(300);
+    // As on such a day, nothing starts the watcher here.
+    principal->timerNotificacao().stop();
+    clock.advance(29000);
+    EXPECT_EQ(principal->currentPopup(), nullptr);
+    clock.advance(1000);
     ASSERT_NE(principal->currentPopup(), nullptr);
     EXPECT_EQ(popupText(*principal), u"1 mensagem aguardando desde "_qs + written.toString(u"HH:mm"_qs) +
                                          u"\rParlomat não está em execução");
@@ -521,5 +526,6 @@ TEST_F(MainWindowTest, TheWatcherWarnsInRedOnceWhenLettersWaitForARelayThatDoesN
     QCoreApplication::processEvents();
     clock.advance(120000);
     EXPECT_EQ(principal->currentPopup(), nullptr);
-    EXPECT_TRUE(principal->timerArquivos().isActive());
+    EXPECT_TRUE(principal->whatsAppLook().isActive());
+    EXPECT_FALSE(principal->timerArquivos().isActive());
 }

@@ -159,25 +159,15 @@ TEST_F(WhatsAppAlertTest, OneWarningPerIncident) {
             minute = step.minute;
             writeState(step.state);
             writeWaiting(step.waiting, step.oldestMinutes);
-            const auto outcome = monitor.tick();
-            ASSERT_TRUE(outcome);
-            EXPECT_EQ(outcome->popup.has_value(), step.popup)
-                << outcome->popup.value_or(QString()).toStdString();
+            const auto outcome = monitor.look();
+            EXPECT_EQ(outcome.popup.has_value(), step.popup)
+                << outcome.popup.value_or(QString()).toStdString();
             const QString says = QString::fromUtf16(step.says);
-            const QString shown = outcome->popup.value_or(outcome->toolTipLine);
+            const QString shown = outcome.popup.value_or(outcome.toolTipLine);
             EXPECT_TRUE(shown.contains(says)) << shown.toStdString() << " / " << says.toStdString();
-            EXPECT_FALSE(outcome->toolTipLine.isEmpty());
+            EXPECT_FALSE(outcome.toolTipLine.isEmpty());
         }
     }
-}
-
-TEST_F(WhatsAppAlertTest, LooksAtMostEveryThirtySeconds) {
-    WhatsAppMonitor monitor(install.folder(), clock);
-    EXPECT_TRUE(monitor.tick());
-    clock.advance(29000);
-    EXPECT_FALSE(monitor.tick());
-    clock.advance(1000);
-    EXPECT_TRUE(monitor.tick());
 }
 
 TEST_F(WhatsAppAlertTest, WarningTextAndTooltip) {
@@ -185,11 +175,11 @@ TEST_F(WhatsAppAlertTest, WarningTextAndTooltip) {
     writeState(State::AguardandoLogin); // since an hour ago: 08:00
     writeWaiting(12, 25);               // the oldest from 08:35
     WhatsAppMonitor monitor(install.folder(), clock);
-    const auto outcome = monitor.tick();
-    ASSERT_TRUE(outcome && outcome->popup);
-    EXPECT_EQ(*outcome->popup,
+    const auto outcome = monitor.look();
+    ASSERT_TRUE(outcome.popup);
+    EXPECT_EQ(*outcome.popup,
               u"12 mensagens aguardando desde 08:35\rParlomat em CAIXA01: aguardando QR code"_qs);
-    EXPECT_EQ(outcome->toolTipLine,
+    EXPECT_EQ(outcome.toolTipLine,
               u"WhatsApp: aguardando leitura do QR code desde 08:00 — 12 mensagens aguardando"_qs);
 }
 
@@ -198,10 +188,9 @@ TEST_F(WhatsAppAlertTest, SaysNothingWithoutTheRelayPackage) {
     writeState(State::Desconectado);
     writeWaiting(5, 60);
     WhatsAppMonitor monitor(install.folder(), clock);
-    const auto outcome = monitor.tick();
-    ASSERT_TRUE(outcome);
-    EXPECT_FALSE(outcome->popup);
-    EXPECT_TRUE(outcome->toolTipLine.isEmpty());
+    const auto outcome = monitor.look();
+    EXPECT_FALSE(outcome.popup);
+    EXPECT_TRUE(outcome.toolTipLine.isEmpty());
 }
 
 } // namespace
