@@ -21,10 +21,10 @@ inline QString signature() {
 }
 // Paths on the supplier's download server.
 inline QString packagePath() {
-    return QStringLiteral("/notificacao/whatsappftp.7z");
+    return QStringLiteral("/notificacao/") + package();
 }
 inline QString signaturePath() {
-    return QStringLiteral("/notificacao/whatsappftp.7z.sig");
+    return QStringLiteral("/notificacao/") + signature();
 }
 
 inline QString shippedRelay() {

@@ -84,7 +84,8 @@ void FileIntake::EnviarMensagemWhatsAPP(const QString& ArquivoNome, const QStrin
     ensureResultFolders();
     QByteArray bytes;
     bool accepted = true;
-    switch (readMessageFile(ArqIni, bytes)) {
+    const ReadResult read = readMessageFile(ArqIni, bytes);
+    switch (read) {
     case ReadResult::Later:
         return;
     case ReadResult::GaveUp:
@@ -108,11 +109,11 @@ void FileIntake::EnviarMensagemWhatsAPP(const QString& ArquivoNome, const QStrin
         break;
     }
     }
-    const QString& resultName = accepted ? PastaEnvio : PastaNaoEnvio;
-    if (!bytes.isEmpty() && !stillHolds(ArqIni, bytes)) {
+    if (read == ReadResult::Read && !stillHolds(ArqIni, bytes)) {
         qCInfo(lcRelay) << "a new letter came under the name of the one just sent, kept for later:"
                         << ArquivoNome;
-        fileWhatWasRead(bytes, resultName, resultName + u"-2");
+        const QString& filedAs = accepted ? PastaEnvio : PastaNaoEnvio;
+        fileWhatWasRead(bytes, filedAs, filedAs + u"-2");
         return;
     }
     if (!accepted) {
@@ -155,7 +156,6 @@ void FileIntake::EnviaArquivoWhats(const QString& ArquivoNome, const QString& Ar
     case ReadResult::Read:
         break;
     }
-    const QByteArray read = bytes;
     const DecodedText decoded = decodeWithByteOrderMark(bytes);
     const QStringList lines = splitLines(decoded.text);
     const QString section = HandOff::documentSection.toString();
@@ -168,7 +168,6 @@ void FileIntake::EnviaArquivoWhats(const QString& ArquivoNome, const QString& Ar
     // is taken as UTF-8.
     if (decoded.encoding == TextEncoding::Ansi && isValidUtf8(bytes))
         mensagem = QString::fromUtf8(Ansi::encode(mensagem));
-    bytes.clear();
 
     bool accepted = true;
     try {
@@ -209,13 +208,13 @@ void FileIntake::EnviaArquivoWhats(const QString& ArquivoNome, const QString& Ar
     }
     const bool sent = accepted && (queued > 0 || (xml.isEmpty() && pdf.isEmpty()));
     const QString filedAs = (sent ? m_enviados : m_naoEnviados) + resultName;
-    if (stillHolds(ArqIni, read)) {
+    if (stillHolds(ArqIni, bytes)) {
         fileDocument(ArqIni, filedAs);
     } else {
         qCInfo(lcRelay) << "a new document came under the name of the one just sent, kept for later:"
                         << ArquivoNome;
         QFile::remove(filedAs);
-        fileWhatWasRead(read, filedAs, QString());
+        fileWhatWasRead(bytes, filedAs, QString());
     }
     m_clock.wait(300);
 }

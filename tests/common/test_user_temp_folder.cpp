@@ -1,3 +1,4 @@
+#include "UserTempFolderOverride.h"
 #include "common/platform/UserTempFolder.h"
 
 #include <QDir>
@@ -14,23 +15,7 @@ namespace {
 // Points the runtime folder and the system's temporary folder at places of the test's own.
 class UserTempFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(root.isValid());
-        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        savedTmp = qgetenv("TMPDIR");
-        qunsetenv("XDG_RUNTIME_DIR");
-        qputenv("TMPDIR", QFile::encodeName(root.path()));
-    }
-    void TearDown() override {
-        restore("XDG_RUNTIME_DIR", savedRuntime);
-        restore("TMPDIR", savedTmp);
-    }
-    static void restore(const char* name, const QByteArray& value) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
+    void SetUp() override { ASSERT_TRUE(root.isValid()); }
 
     QString makeFolder(const QString& name, mode_t mode) const {
         const QString path = root.filePath(name);
@@ -46,7 +31,7 @@ protected:
     QString ownFolder() const { return root.path() + u"/qorva-" + QString::number(::geteuid()); }
 
     QTemporaryDir root;
-    QByteArray savedRuntime, savedTmp;
+    const UserTempFolderOverride ownTemp{root.path()};
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ManualClock.h"
+#include "UserTempFolderOverride.h"
 #include "common/platform/UserTempFolder.h"
 #include "notifier/tray/ExecExplorer.h"
 #include "notifier/tray/NotificationSound.h"
@@ -235,10 +236,7 @@ TEST(NotificationSoundTest, WritesTheChimeToTheUsersOwnTemporaryFolderAndReturns
     qorvaInitResources();
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
-    const QByteArray oldTmp = qgetenv("TMPDIR");
-    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
-    qunsetenv("XDG_RUNTIME_DIR");
+    const UserTempFolderOverride ownTemp(tmp.path());
 
     QFile resource(u":/sounds/MESSAGE.wav"_qs);
     ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
@@ -281,14 +279,6 @@ TEST(NotificationSoundTest, WritesTheChimeToTheUsersOwnTemporaryFolderAndReturns
     sound.ExecutarAudio(u"MESSAGE"_qs);
     EXPECT_TRUE(QFile::exists(runtime.filePath(u"Message.wav"_qs)));
     sound.ExecutarAudio(u"NADA"_qs); // unknown sounds are silently ignored
-
-    for (const auto& [name, value] :
-         {std::pair{"TMPDIR", oldTmp}, std::pair{"XDG_RUNTIME_DIR", oldRuntime}}) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
 
     ASSERT_EQ(wav.size(), 44 + 9952);
     const auto u16 = [&wav](int at) { return qFromLittleEndian<quint16>(wav.constData() + at); };

@@ -4,6 +4,7 @@
 // would inside the notifier. One installation and one QR scan serve every scenario; each scenario
 // waits for its own outcome, so a failure in one leaves the later ones meaningful.
 
+#include "ListContextIn.h"
 #include "ManualClock.h"
 #include "ScriptedPrompt.h"
 #include "TempInstall.h"
@@ -323,13 +324,7 @@ TEST_F(ShopWhatsApp, BirthdayLettersReachThePhoneOrLandInNaoEnviados) {
     ManualClock clock(QDateTime::currentDateTime());
     ScriptedPrompt prompt;
     QStringList mCarta;
-    TfrmNiverCliente window(ListContext{install.folder(),
-                                        install.path(u"EnvioWhats/"_qs),
-                                        install.path(u"Cartas/WhatsAPP/"_qs),
-                                        mCarta,
-                                        clock,
-                                        prompt,
-                                        {}});
+    TfrmNiverCliente window(listContextIn(install, mCarta, clock, prompt));
     window.openList();
     ASSERT_EQ(window.list().model().rowCount(), 2);
     window.list().click(0);

@@ -65,17 +65,7 @@ public:
     }
 
     // Every login the server was offered: mechanism, login and password.
-    QList<QJsonObject> logins() const {
-        QList<QJsonObject> out;
-        QFile file(m_out.filePath(u"logins.jsonl"_qs));
-        if (!file.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (!line.trimmed().isEmpty())
-                out.append(QJsonDocument::fromJson(line).object());
-        }
-        return out;
-    }
+    QList<QJsonObject> logins() const { return readJsonLines(m_out.filePath(u"logins.jsonl"_qs)); }
 
 private:
     QTemporaryDir m_out;

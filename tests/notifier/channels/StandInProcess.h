@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QStringList>
 
@@ -23,4 +27,17 @@ inline int startStandIn(QProcess& process, const QStringList& args, const std::s
     if (port == 0)
         throw std::runtime_error("the " + what + " reported no port");
     return port;
+}
+
+// The objects of a stand-in's JSON-lines record, one per non-blank line; none when the file is missing.
+inline QList<QJsonObject> readJsonLines(const QString& path) {
+    QList<QJsonObject> out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            out.append(QJsonDocument::fromJson(line).object());
+    }
+    return out;
 }

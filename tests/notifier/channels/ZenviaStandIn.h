@@ -44,17 +44,7 @@ public:
             throw std::runtime_error("cannot script the stand-in");
     }
 
-    QList<QJsonObject> requests() const {
-        QList<QJsonObject> out;
-        QFile file(m_state.filePath(u"requests.jsonl"_qs));
-        if (!file.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (!line.trimmed().isEmpty())
-                out.append(QJsonDocument::fromJson(line).object());
-        }
-        return out;
-    }
+    QList<QJsonObject> requests() const { return readJsonLines(m_state.filePath(u"requests.jsonl"_qs)); }
 
 private:
     QTemporaryDir m_state;

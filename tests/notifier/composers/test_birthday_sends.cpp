@@ -1,5 +1,6 @@
 // "Enviar Email" and "Enviar SMS" of the birthday window: the account checks, the unticking of bad
 // addresses and numbers, the three messages each, and the composers they open.
+#include "ListContextIn.h"
 #include "ScriptedPrompt.h"
 #include "TempInstall.h"
 
@@ -25,13 +26,7 @@ protected:
             ansiLines({u"13/12/2026|LOJA X"_qs, u"ANA LIMA|13/12/1990|11987654321|||ana@x.com"_qs,
                        u"BETO|14/12/2000|1234|||beto.x.com"_qs,
                        u"CAIO|15/12/1980|21998887777|||caio@x.com"_qs, QString()}));
-        frm = std::make_unique<TfrmNiverCliente>(ListContext{install.folder(),
-                                                             install.path(u"EnvioWhats/"_qs),
-                                                             install.path(u"Cartas/WhatsAPP/"_qs),
-                                                             carta,
-                                                             clock,
-                                                             prompt,
-                                                             {}});
+        frm = std::make_unique<TfrmNiverCliente>(listContextIn(install, carta, clock, prompt));
         frm->list().load();
     }
 

@@ -1,5 +1,6 @@
 // From the birthday window to the real peers: e-mails to the SMTP stand-in through the composer on
 // the real browser, and one SMS batch to the provider's stand-in.
+#include "ListContextIn.h"
 #include "ScriptedPrompt.h"
 #include "SmtpStandIn.h"
 #include "TempInstall.h"
@@ -39,13 +40,7 @@ protected:
                                      u"JOSÉ DA SILVA|13/12/1980|11987654321|||jose@example.com"_qs,
                                      u"ANA LIMA|14/12/1990|21998887777|||Ana Lima <ana@example.com>"_qs,
                                      u"JOÃO PÉ|15/12/1970|31977776666|||joao@example.com"_qs, QString()}));
-        frm = std::make_unique<TfrmNiverCliente>(ListContext{install.folder(),
-                                                             install.path(u"EnvioWhats/"_qs),
-                                                             install.path(u"Cartas/WhatsAPP/"_qs),
-                                                             carta,
-                                                             clock,
-                                                             prompt,
-                                                             {}});
+        frm = std::make_unique<TfrmNiverCliente>(listContextIn(install, carta, clock, prompt));
         frm->channelContext().isConnected = [] { return true; };
         frm->list().load();
     }

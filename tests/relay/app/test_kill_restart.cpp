@@ -1,4 +1,5 @@
 #include "HandOffListing.h"
+#include "KillSeed.h"
 #include "TempInstall.h"
 #include "common/platform/IniFile.h"
 #include "common/platform/RelayStateFile.h"
@@ -53,11 +54,7 @@ TEST(KillRestart, NothingLostAcrossTwentyKills) {
 
     // The kill moments come from a seed that a failure report shows, so that the run can be
     // replayed: QORVA_KILL_SEED=<seed> ctest -R test_kill_restart.
-    bool seedGiven = false;
-    const quint32 seed = qEnvironmentVariable("QORVA_KILL_SEED").toUInt(&seedGiven);
-    const quint32 usedSeed = seedGiven ? seed : QRandomGenerator::system()->generate();
-    std::printf("kill moments from seed %u (replay with QORVA_KILL_SEED=%u)\n", usedSeed, usedSeed);
-    std::fflush(stdout);
+    const quint32 usedSeed = killSeed();
     SCOPED_TRACE("QORVA_KILL_SEED=" + std::to_string(usedSeed));
     QRandomGenerator generator(usedSeed);
     auto* rng = &generator;

@@ -7,6 +7,7 @@
 // default, to keep the run short; the full run by hand is QORVA_KILL_COUNT=20).
 
 #include "HandOffListing.h"
+#include "KillSeed.h"
 #include "TempInstall.h"
 #include "WhatsAppStandIn.h"
 
@@ -151,11 +152,7 @@ TEST_F(ParlomatKillTest, NothingFiledAsSentIsLostAcrossKills) {
                                                   folder_.path(u"docs/%1.pdf"_qs.arg(i))})));
     }
 
-    bool seedGiven = false;
-    const quint32 seed = qEnvironmentVariable("QORVA_KILL_SEED").toUInt(&seedGiven);
-    const quint32 usedSeed = seedGiven ? seed : QRandomGenerator::system()->generate();
-    std::printf("kill moments from seed %u (replay with QORVA_KILL_SEED=%u)\n", usedSeed, usedSeed);
-    std::fflush(stdout);
+    const quint32 usedSeed = killSeed();
     SCOPED_TRACE("QORVA_KILL_SEED=" + std::to_string(usedSeed));
     QRandomGenerator rng(usedSeed);
 

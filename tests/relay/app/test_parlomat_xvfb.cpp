@@ -45,6 +45,16 @@ protected:
         relay.setProcessChannelMode(QProcess::ForwardedChannels);
     }
 
+    // Installs and starts the relay and scans its QR code with the stand-in's phone.
+    void startLoggedIn() {
+        installRelay();
+        relay.start();
+        ASSERT_TRUE(relay.waitForStarted(10000));
+        ASSERT_TRUE(call("GET", u"control/state?until=qr&timeout=60000"_qs)[u"waited"_qs].toBool());
+        call("POST", u"control/login"_qs);
+        ASSERT_TRUE(call("GET", u"control/state?until=loggedIn&timeout=60000"_qs)[u"waited"_qs].toBool());
+    }
+
     WhatsAppStandIn server;
     TempInstall install;
     QProcess relay;
@@ -57,13 +67,7 @@ bool waitForFile(const QString& path, int ms) {
 } // namespace
 
 TEST_F(ParlomatProgramTest, LogsInSendsABirthdayLetterAndEndsOnSigterm) {
-    installRelay();
-    relay.start();
-    ASSERT_TRUE(relay.waitForStarted(10000));
-
-    ASSERT_TRUE(call("GET", u"control/state?until=qr&timeout=60000"_qs)[u"waited"_qs].toBool());
-    call("POST", u"control/login"_qs);
-    ASSERT_TRUE(call("GET", u"control/state?until=loggedIn&timeout=60000"_qs)[u"waited"_qs].toBool());
+    ASSERT_NO_FATAL_FAILURE(startLoggedIn());
 
     install.writeFile(u"EnvioWhats/ANIVER1198765432.ini"_qs,
                       QByteArrayLiteral("Feliz aniversario, Maria!\r\n"));
@@ -87,12 +91,7 @@ TEST_F(ParlomatProgramTest, LogsInSendsABirthdayLetterAndEndsOnSigterm) {
 // page's console callback, on the next turn of its event loop), and the next start shows the QR
 // code instead of a lost login.
 TEST_F(ParlomatProgramTest, APhoneLogoutEndsTheRelayInOrderAndTheNextStartShowsTheQrCode) {
-    installRelay();
-    relay.start();
-    ASSERT_TRUE(relay.waitForStarted(10000));
-    ASSERT_TRUE(call("GET", u"control/state?until=qr&timeout=60000"_qs)[u"waited"_qs].toBool());
-    call("POST", u"control/login"_qs);
-    ASSERT_TRUE(call("GET", u"control/state?until=loggedIn&timeout=60000"_qs)[u"waited"_qs].toBool());
+    ASSERT_NO_FATAL_FAILURE(startLoggedIn());
     // The connected notice shows the relay got as far as its intake.
     ASSERT_TRUE(call("GET", u"control/sent?min=1&timeout=60000"_qs)[u"waited"_qs].toBool());
 

@@ -1,3 +1,4 @@
+#include "UserTempFolderOverride.h"
 #include "common/platform/UserTempFolder.h"
 #include "relay/engine/TWhatsEngineJS.h"
 #include "tests/common/test_url_download_standin.h"
@@ -89,10 +90,7 @@ TEST_F(ScriptUpdate, DownloadIsValidatedStagedStoredAndStamped) {
 
 TEST_F(ScriptUpdate, TheStagingCopyIsStagedInTheUsersOwnTemporaryFolder) {
     QTemporaryDir shared;
-    const QByteArray oldTmp = qgetenv("TMPDIR");
-    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("TMPDIR", QFile::encodeName(shared.path()));
-    qunsetenv("XDG_RUNTIME_DIR");
+    const UserTempFolderOverride sharedTemp(shared.path());
     // What another user's relay left in the shared folder, beyond this user's reach.
     ASSERT_TRUE(QDir(shared.path()).mkpath(TWhatsEngineJS::StagingFileName() + u"/x"));
 
@@ -101,15 +99,6 @@ TEST_F(ScriptUpdate, TheStagingCopyIsStagedInTheUsersOwnTemporaryFolder) {
     EXPECT_TRUE(holder->StagingPath().startsWith(shared.path() + u"/qorva-"));
     EXPECT_TRUE(holder->UpdateNow());
     EXPECT_EQ(holder->JSVersion(), u"2.0.0"_qs);
-    holder.reset();
-
-    for (const auto& [name, value] :
-         {std::pair{"TMPDIR", oldTmp}, std::pair{"XDG_RUNTIME_DIR", oldRuntime}}) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
 }
 
 TEST_F(ScriptUpdate, FreshStoredScriptIsReadWithoutDownload) {
