@@ -98,21 +98,47 @@ bool isTlsLayerFailure(CURLcode code) {
            code == CURLE_SSL_ENGINE_SETFAILED || code == CURLE_NOT_BUILT_IN;
 }
 
+UrlDownloadResult::Failure failureOf(CURLcode code, const Transfer& transfer) {
+    using Failure = UrlDownloadResult::Failure;
+    if (transfer.cancelled)
+        return Failure::Cancelled;
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        return Failure::TooLarge;
+    if (transfer.sinkFailed)
+        return Failure::Storage;
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return Failure::Timeout;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return Failure::Certificate;
+    default:
+        return isTlsLayerFailure(code) ? Failure::Certificate : Failure::Network;
+    }
+}
+
 UrlDownloadResult run(const QString& address, const UrlDownloadOptions& options, const Sink& sink) {
     UrlDownloadResult result;
     QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || !isHttp(url) || url.host().isEmpty()) {
         result.error = QStringLiteral("unsupported address: %1").arg(address);
+        result.failure = UrlDownloadResult::Failure::Address;
         return result;
     }
     if (!curlReady()) {
         result.error = QStringLiteral("the network library could not be initialised");
+        result.failure = UrlDownloadResult::Failure::Network;
         result.tlsUnavailable = true;
         return result;
     }
     const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
     if (url.scheme() == u"https" && !(version->features & CURL_VERSION_SSL)) {
         result.error = QStringLiteral("the network library has no TLS support");
+        result.failure = UrlDownloadResult::Failure::Certificate;
         result.tlsUnavailable = true;
         return result;
     }
@@ -126,6 +152,7 @@ UrlDownloadResult run(const QString& address, const UrlDownloadOptions& options,
         curl_slist* grown = curl_slist_append(headers.get(), line.constData());
         if (!grown) {
             result.error = QStringLiteral("out of memory");
+            result.failure = UrlDownloadResult::Failure::Network;
             return result;
         }
         (void)headers.release();
@@ -137,15 +164,19 @@ UrlDownloadResult run(const QString& address, const UrlDownloadOptions& options,
         CurlHandle curl(curl_easy_init());
         if (!curl) {
             result.error = QStringLiteral("the network library could not start a transfer");
+            result.failure = UrlDownloadResult::Failure::Network;
             return result;
         }
         if (!options.extraAuthorities.isEmpty() && bundle.isEmpty() &&
-            !buildAuthorityBundle(curl.get(), options.extraAuthorities, bundle, result.error))
+            !buildAuthorityBundle(curl.get(), options.extraAuthorities, bundle, result.error)) {
+            result.failure = UrlDownloadResult::Failure::Certificate;
             return result;
+        }
 
         const qint64 remaining = timeoutMs - elapsed.elapsed();
         if (remaining <= 0) {
             result.error = QStringLiteral("Operation timed out after %1 milliseconds").arg(timeoutMs);
+            result.failure = UrlDownloadResult::Failure::Timeout;
             return result;
         }
 
@@ -199,6 +230,7 @@ UrlDownloadResult run(const QString& address, const UrlDownloadOptions& options,
                                               : QString::fromUtf8(curl_easy_strerror(code));
             result.tlsUnavailable = isTlsLayerFailure(code);
             result.cancelled = transfer.cancelled;
+            result.failure = failureOf(code, transfer);
             return result;
         }
         if (result.httpStatus >= 300 && result.httpStatus < 400) {
@@ -206,15 +238,18 @@ UrlDownloadResult run(const QString& address, const UrlDownloadOptions& options,
             curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
             if (!location) {
                 result.error = QStringLiteral("HTTP %1 without a new address").arg(result.httpStatus);
+                result.failure = UrlDownloadResult::Failure::ServerAnswer;
                 return result;
             }
             const QUrl next(QString::fromUtf8(location), QUrl::StrictMode);
             if (!next.isValid() || !redirectAllowed(url, next)) {
                 result.error = QStringLiteral("redirect to %1 refused").arg(next.toDisplayString());
+                result.failure = UrlDownloadResult::Failure::ServerAnswer;
                 return result;
             }
             if (hop >= options.maxRedirects) {
                 result.error = QStringLiteral("more than %1 redirects").arg(options.maxRedirects);
+                result.failure = UrlDownloadResult::Failure::ServerAnswer;
                 return result;
             }
             url = next;
@@ -222,6 +257,7 @@ UrlDownloadResult run(const QString& address, const UrlDownloadOptions& options,
         }
         if (result.httpStatus >= 400 || result.httpStatus < 200) {
             result.error = QStringLiteral("HTTP %1").arg(result.httpStatus);
+            result.failure = UrlDownloadResult::Failure::ServerAnswer;
             return result;
         }
         result.ok = true;
@@ -255,6 +291,7 @@ UrlDownloadResult urlDownloadToFile(const QString& url, const QString& path,
     if (!file.open(QIODevice::WriteOnly)) {
         UrlDownloadResult result;
         result.error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        result.failure = UrlDownloadResult::Failure::Storage;
         logFailure(url, result);
         return result;
     }
@@ -262,6 +299,7 @@ UrlDownloadResult urlDownloadToFile(const QString& url, const QString& path,
     UrlDownloadResult result = run(url, options, sink);
     if (result.ok && !file.commit()) {
         result.ok = false;
+        result.failure = UrlDownloadResult::Failure::Storage;
         result.error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
     }
     // Without a commit the temporary copy is discarded and `path` keeps what it held.

@@ -26,7 +26,20 @@ struct UrlDownloadOptions {
 };
 
 struct UrlDownloadResult {
+    // What went wrong, so that a message can name the real reason.
+    enum class Failure {
+        None,
+        Address,      // the address is not one that may be fetched
+        Network,      // no connection, or it broke off
+        Timeout,      // the transfer took longer than allowed
+        Certificate,  // the server's certificate (or the trusted authorities) could not be accepted
+        ServerAnswer, // the server answered with an error status or a refused redirect
+        TooLarge,     // the body is larger than allowed
+        Storage,      // the body could not be written where it was to go
+        Cancelled,
+    };
     bool ok = false;
+    Failure failure = Failure::None;
     // Status of the last reply; 0 when none arrived.
     long httpStatus = 0;
     // The body of a successful reply (empty when it went to a file).

@@ -1,7 +1,7 @@
 #include "notifier/settings/RelayControl.h"
 
-#include "notifier/settings/RecursiveDelete.h"
-#include "notifier/settings/RelayFiles.h"
+#include "notifier/package/RecursiveDelete.h"
+#include "notifier/package/RelayFiles.h"
 #include "notifier/settings/SettingsLog.h"
 
 #include "common/platform/Clock.h"

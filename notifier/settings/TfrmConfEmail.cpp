@@ -1,7 +1,7 @@
 #include "notifier/settings/TfrmConfEmail.h"
 
+#include "notifier/package/PackageInstallation.h"
 #include "notifier/settings/EmailAddressRules.h"
-#include "notifier/settings/PackageInstallation.h"
 #include "notifier/settings/RelayControl.h"
 
 #include "notifier/channels/ChannelContext.h"

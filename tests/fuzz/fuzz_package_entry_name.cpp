@@ -2,7 +2,7 @@
 // is unpacked into, with "/" or "\" as the separator.
 #include "FuzzSupport.h"
 
-#include "notifier/settings/PackageEntryName.h"
+#include "notifier/package/PackageEntryName.h"
 
 #include <QDir>
 

@@ -2,8 +2,8 @@
 #include "ScriptedPrompt.h"
 #include "TempInstall.h"
 
+#include "notifier/package/RelayFiles.h"
 #include "notifier/settings/RelayControl.h"
-#include "notifier/settings/RelayFiles.h"
 
 #include "common/platform/Clock.h"
 #include "common/process/ProcessTable.h"

@@ -1,13 +1,13 @@
 #include "ManualClock.h"
-#include "PackageStandIn.h"
 #include "PackageWriter.h"
 #include "ScriptedPrompt.h"
 #include "TempInstall.h"
 #include "tests/notifier/channels/SmtpStandIn.h"
 #include "tests/notifier/channels/TestAuthority.h"
 #include "tests/notifier/channels/ZenviaStandIn.h"
+#include "tests/notifier/package/PackageStandIn.h"
 
-#include "notifier/settings/PackageInstallation.h"
+#include "notifier/package/PackageInstallation.h"
 #include "notifier/settings/SettingsWindows.h"
 #include "notifier/settings/TfrmConfEmail.h"
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 // The relay package is signed by its supplier with Ed25519: the signature file holds one line of
 // base64 of the 64-byte signature of the archive's bytes, the public key is base64 of its 32 raw
 // bytes.
@@ -15,6 +17,8 @@ struct SignatureCheck {
 SignatureCheck checkSignature(const QByteArray& data, const QByteArray& signatureFile,
                               const QString& publicKeyBase64);
 
-// The same over a file, read without copying it into memory.
-SignatureCheck checkFileSignature(const QString& path, const QByteArray& signatureFile,
+// The same over an open file, read without copying it into memory. The caller keeps `file` open and
+// reads the package from it afterwards, so what is used is what was checked, whatever happens to
+// the file's name meanwhile.
+SignatureCheck checkFileSignature(QFile& file, const QByteArray& signatureFile,
                                   const QString& publicKeyBase64);

@@ -2,10 +2,12 @@
 #include "PackageWriter.h"
 #include "TempInstall.h"
 
-#include "notifier/settings/PackageEntryName.h"
-#include "notifier/settings/PackageSignature.h"
-#include "notifier/settings/PackageUnpacker.h"
-#include "notifier/settings/RecursiveDelete.h"
+#include "notifier/package/PackageEntryName.h"
+#include "notifier/package/PackageFailure.h"
+#include "notifier/package/PackageMarker.h"
+#include "notifier/package/PackageSignature.h"
+#include "notifier/package/PackageUnpacker.h"
+#include "notifier/package/RecursiveDelete.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +40,12 @@ protected:
         QString error;
         EXPECT_TRUE(writePackage(path, entries, error)) << error.toStdString();
         return path;
+    }
+
+    UnpackResult unpack(const QString& path, const UnpackOptions& options = {}) {
+        QFile archive(path);
+        EXPECT_TRUE(archive.open(QIODevice::ReadOnly)) << path.toStdString();
+        return unpackPackage(archive, install.folder(), options);
     }
 
     QTemporaryDir scratch;
@@ -110,8 +118,7 @@ TEST(PackageSignatureCheck, OnlyTheSignersKeyOverTheSameBytesIsAuthentic) {
 }
 
 TEST_F(PackageTest, AGoodPackageArrivesByteForByteWithTheMarkerAndNoStaging) {
-    const QString package = write(goodEntries());
-    const UnpackResult result = unpackPackage(package, install.folder());
+    const UnpackResult result = unpack(write(goodEntries()));
     ASSERT_EQ(result.outcome, UnpackResult::Outcome::Installed) << result.error.toStdString();
     EXPECT_EQ(result.files, 5);
     for (const PackageEntry& entry : goodEntries()) {
@@ -149,7 +156,7 @@ TEST_F(PackageTest, AnUnsafeOrBrokenPackageLeavesTheFolderAsItWas) {
     };
     const auto before = folderSnapshot(install.folder());
     for (const Case& c : cases) {
-        const UnpackResult result = unpackPackage(write(c.entries), install.folder());
+        const UnpackResult result = unpack(write(c.entries));
         EXPECT_EQ(result.outcome, c.outcome) << c.what;
         EXPECT_FALSE(result.error.isEmpty()) << c.what;
         EXPECT_EQ(folderSnapshot(install.folder()), before) << c.what;
@@ -162,7 +169,7 @@ TEST_F(PackageTest, AnUnsafeOrBrokenPackageLeavesTheFolderAsItWas) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
         f.close();
-        const UnpackResult result = unpackPackage(broken, install.folder());
+        const UnpackResult result = unpack(broken);
         EXPECT_NE(result.outcome, UnpackResult::Outcome::Installed);
         EXPECT_EQ(folderSnapshot(install.folder()), before);
     }
@@ -173,19 +180,122 @@ TEST_F(PackageTest, ContentsAboveTheCapAreRefused) {
     const auto before = folderSnapshot(install.folder());
     UnpackOptions options;
     options.maxTotalBytes = 200000;
-    const UnpackResult result = unpackPackage(package, install.folder(), options);
+    const UnpackResult result = unpack(package, options);
     EXPECT_EQ(result.outcome, UnpackResult::Outcome::Refused);
     EXPECT_TRUE(result.error.contains(u"more than 200000")) << result.error.toStdString();
     EXPECT_EQ(folderSnapshot(install.folder()), before);
 }
 
-TEST_F(PackageTest, AFailureWhileMovingIntoPlaceNeverLeavesTheMarker) {
-    // A folder where the package has a file: that file cannot take its place.
-    install.writeFile(u"icudtl.dat/inside"_qs, "x");
-    const UnpackResult result = unpackPackage(write(goodEntries()), install.folder());
-    EXPECT_EQ(result.outcome, UnpackResult::Outcome::Failed);
-    EXPECT_FALSE(QFile::exists(install.path(u"libcef.dll"_qs)));
-    EXPECT_FALSE(QFileInfo::exists(install.path(packageStagingName())));
+TEST_F(PackageTest, AFailureWhileMovingIntoPlacePutsBackWhatWasThere) {
+    // A folder where the package has a file: that file cannot take its place. Files sorted before
+    // it (one replacing an older copy, one in new folders) are already in place by then.
+    struct Case {
+        const char* what;
+        QString blocked;
+    };
+    const Case cases[] = {
+        {"a file half-way", u"icudtl.dat"_qs},
+        {"the marker, last of all", u"libcef.dll"_qs},
+    };
+    for (const Case& c : cases) {
+        TempInstall fresh;
+        fresh.writeFile(u"QtWebEngineProcess"_qs, "older");
+        fresh.writeFile(u"locales/pt-BR.pak"_qs, "older locale");
+        fresh.writeFile(c.blocked + u"/inside", "x");
+        const auto before = folderSnapshot(fresh.folder());
+        QFile archive(write(goodEntries()));
+        ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+        const UnpackResult result = unpackPackage(archive, fresh.folder());
+        EXPECT_EQ(result.outcome, UnpackResult::Outcome::Failed) << c.what;
+        EXPECT_EQ(result.problem, UnpackResult::Problem::Storage) << c.what;
+        EXPECT_EQ(result.name, c.blocked) << c.what;
+        EXPECT_TRUE(result.keptBackup.isEmpty()) << c.what;
+        EXPECT_EQ(folderSnapshot(fresh.folder()), before) << c.what;
+    }
+}
+
+TEST_F(PackageTest, TheCheckedOpenFileIsWhatIsUnpackedWhateverIsPutUnderItsName) {
+    const SigningKey key = generateSigningKey();
+    const QString path = write(goodEntries());
+    QFile checked(path);
+    ASSERT_TRUE(checked.open(QIODevice::ReadOnly));
+    const QByteArray signature = signPackage(checked.readAll(), key.privatePem);
+    ASSERT_TRUE(checkFileSignature(checked, signature, key.publicBase64).authentic);
+
+    // Another package takes the name between the check and the unpacking.
+    QList<PackageEntry> other = goodEntries();
+    other.last().data = "Pacote do WhatsAPP\r\nVersao=666\r\n";
+    other << file(u"intruso.sh"_qs, "rm -rf /", true);
+    const QString otherPath = scratch.filePath(u"outro.7z"_qs);
+    QString error;
+    ASSERT_TRUE(writePackage(otherPath, other, error));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(otherPath, path));
+
+    const UnpackResult result = unpackPackage(checked, install.folder());
+    ASSERT_EQ(result.outcome, UnpackResult::Outcome::Installed) << result.error.toStdString();
+    EXPECT_EQ(install.readFile(u"libcef.dll"_qs), goodEntries().last().data);
+    EXPECT_FALSE(QFile::exists(install.path(u"intruso.sh"_qs)));
+}
+
+TEST(PackageMarkerVersion, ReadsTheVersionLineAndNothingElse) {
+    struct Case {
+        QByteArray text;
+        QString version; // empty: none
+    };
+    const Case cases[] = {
+        {"Pacote do WhatsAPP\r\nVersao=1.10.2\r\nicudtl.dat=3\r\n", u"1.10.2"_qs},
+        {"Versao=7", u"7"_qs},
+        {"Pacote do WhatsAPP\r\nVersao=1.2beta\r\n", {}},
+        {"Pacote do WhatsAPP\r\n", {}},
+        {"runtime", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(markerVersion(c.text).toString(), c.version) << c.text.constData();
+    EXPECT_LT(markerVersion("Versao=1.9"), markerVersion("Versao=1.10"));
+}
+
+TEST(PackageFailureText, EachReasonIsNamedNotOnlyTheConnection) {
+    using Reason = PackageFailure::Reason;
+    const QString connection = u"verifique a conexão com a internet"_qs;
+    struct Case {
+        PackageFailure failure;
+        QString expected;
+    };
+    auto failure = [](Reason reason, long status = 0, qint64 limit = 0, const QString& name = {},
+                      const QString& folder = {}, const QString& kept = {}) {
+        PackageFailure f;
+        f.reason = reason;
+        f.httpStatus = status;
+        f.limitBytes = limit;
+        f.name = name;
+        f.folder = folder;
+        f.keptBackup = kept;
+        return f;
+    };
+    const QString q = u"/q/"_qs;
+    const Case cases[] = {
+        {failure(Reason::Network),
+         u"Erro ao baixar arquivos! verifique a conexão com a internet e tente novamente!"_qs},
+        {failure(Reason::DiskFull, 0, 0, {}, q), u"espaço livre suficiente no disco da pasta: /q/"_qs},
+        {failure(Reason::InstallDiskFull, 0, 0, {}, q), u"Nada foi instalado. Não há espaço livre"_qs},
+        {failure(Reason::Storage, 0, 0, {}, q), u"Não foi possível gravar na pasta: /q/"_qs},
+        {failure(Reason::ServerAnswer, 503), u"código 503 (erro no servidor)"_qs},
+        {failure(Reason::ServerAnswer, 403), u"código 403 (acesso negado)"_qs},
+        {failure(Reason::TooLarge, 0, 1024LL * 1024 * 1024), u"limite de 1024 MB"_qs},
+        {failure(Reason::ContentsTooLarge, 0, 2048LL * 1024 * 1024),
+         u"conteúdo passa do limite de 2048 MB"_qs},
+        {failure(Reason::Certificate), u"certificado de segurança do servidor não foi aceito"_qs},
+        {failure(Reason::InstallStorage, 0, 0, u"icudtl.dat"_qs, {}, u"/q/.pacote-whatsapp-anterior/"_qs),
+         u"ficaram na pasta /q/.pacote-whatsapp-anterior/"_qs},
+    };
+    for (const Case& c : cases) {
+        const QString text = packageFailureText(c.failure);
+        EXPECT_TRUE(text.contains(c.expected)) << text.toStdString();
+        if (c.failure.reason != Reason::Network) {
+            EXPECT_FALSE(text.contains(connection)) << text.toStdString();
+        }
+    }
 }
 
 TEST_F(PackageTest, RecursiveDeleteEmptiesHiddenAndReadOnlyEntriesButNeverFollowsALink) {

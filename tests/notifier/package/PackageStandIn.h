@@ -50,6 +50,21 @@ public:
     void cut(const QString& name) const { serve(name + u".cut", {}); }
     // The reply to `name` trickles.
     void slow(const QString& name) const { serve(name + u".slow", {}); }
+    // The reply to `name` hangs after its head.
+    void stall(const QString& name) const { serve(name + u".stall", {}); }
+    // The reply to `name` is this status with no body.
+    void answer(const QString& name, int status) const {
+        serve(name + u".status", QByteArray::number(status));
+    }
+    // The reply to `name` announces this many bytes.
+    void announce(const QString& name, qint64 bytes) const {
+        serve(name + u".length", QByteArray::number(bytes));
+    }
+    // Every variation of `name` set above is dropped.
+    void plain(const QString& name) const {
+        for (const char16_t* extra : {u".cut", u".slow", u".stall", u".status", u".length"})
+            remove(name + QString::fromUtf16(extra));
+    }
 
     QStringList requests() const {
         QFile file(m_dir.filePath(QStringLiteral("requests.log")));

@@ -1,4 +1,4 @@
-#include "notifier/settings/RecursiveDelete.h"
+#include "notifier/package/RecursiveDelete.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "notifier/settings/PackageSignature.h"
+#include "notifier/package/PackageSignature.h"
 
 #include <QFile>
 
@@ -67,12 +67,12 @@ SignatureCheck checkSignature(const QByteArray& data, const QByteArray& signatur
                   signatureFile, publicKeyBase64);
 }
 
-SignatureCheck checkFileSignature(const QString& path, const QByteArray& signatureFile,
+SignatureCheck checkFileSignature(QFile& file, const QByteArray& signatureFile,
                                   const QString& publicKeyBase64) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QString path = file.fileName();
+    if (!file.isOpen() || !file.isReadable()) {
         SignatureCheck check;
-        check.error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        check.error = QStringLiteral("%1 is not open for reading").arg(path);
         return check;
     }
     if (file.size() == 0)

@@ -19,6 +19,11 @@ inline QString package() {
 inline QString signature() {
     return QStringLiteral("whatsappftp.7z.sig");
 }
+// Held while one installation of the package runs, so that two windows or two users of one
+// installation never unpack over each other.
+inline QString installationLock() {
+    return QStringLiteral(".pacote-whatsapp.lock");
+}
 // Paths on the supplier's download server.
 inline QString packagePath() {
     return QStringLiteral("/notificacao/") + package();

@@ -4,8 +4,9 @@
 #include "ScriptedPrompt.h"
 #include "TempInstall.h"
 
-#include "notifier/settings/PackageInstallation.h"
-#include "notifier/settings/RelayFiles.h"
+#include "notifier/package/PackageInstallation.h"
+#include "notifier/package/PackageUnpacker.h"
+#include "notifier/package/RelayFiles.h"
 
 #include "notifier/lists/LetterSend.h"
 #include "notifier/lists/ListContext.h"
@@ -14,8 +15,12 @@
 #include "common/platform/IniFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -52,12 +57,23 @@ protected:
     static void TearDownTestSuite() { server.reset(); }
 
     PackageInstallationTest() {
-        const QString ini = install.path(u"enderecos.ini"_qs);
-        IniFile::write(ini, u"ENDERECOS"_qs, u"Downloads"_qs, server->address());
-        IniFile::write(ini, u"ENDERECOS"_qs, u"CertificadosCA"_qs, server->caFile());
-        IniFile::write(ini, u"ENDERECOS"_qs, u"ChavePacote"_qs, key.publicBase64);
+        configure();
         install.writeFile(u"Parlomat.exe"_qs, "relay");
         server->clearRequests();
+    }
+
+    void configure(const QString& downloads = server->address(),
+                   const QString& authorities = server->caFile()) {
+        const QString ini = install.path(u"enderecos.ini"_qs);
+        IniFile::write(ini, u"ENDERECOS"_qs, u"Downloads"_qs, downloads);
+        IniFile::write(ini, u"ENDERECOS"_qs, u"CertificadosCA"_qs, authorities);
+        IniFile::write(ini, u"ENDERECOS"_qs, u"ChavePacote"_qs, key.publicBase64);
+    }
+
+    // Waits until the stand-in was asked for `name`.
+    static bool requested(const QString& name) {
+        return QTest::qWaitFor([&] { return server->requests().contains(u"/notificacao/"_qs + name); },
+                               10000);
     }
 
     // Serves `bytes` with a signature of `signed` (the same bytes unless given) by `signer`.
@@ -66,12 +82,16 @@ protected:
         server->serve(RelayFiles::package(), bytes);
         server->serve(RelayFiles::signature(), signPackage(signedBytes.isNull() ? bytes : signedBytes,
                                                            (signer ? *signer : key).privatePem));
-        server->remove(RelayFiles::package() + u".cut");
-        server->remove(RelayFiles::package() + u".slow");
+        server->plain(RelayFiles::package());
+        server->plain(RelayFiles::signature());
     }
 
     Result runInstallation(const std::function<void(PackageInstallation&)>& whileRunning = {}) {
-        PackageInstallation installation(install.folder(), prompt);
+        return runInstallation(prompt, whileRunning);
+    }
+    Result runInstallation(ScriptedPrompt& asked,
+                           const std::function<void(PackageInstallation&)>& whileRunning) {
+        PackageInstallation installation(install.folder(), asked);
         QSignalSpy finished(&installation, &PackageInstallation::finished);
         QSignalSpy notice(&installation, &PackageInstallation::noticeVisible);
         QSignalSpy progress(&installation, &PackageInstallation::progress);
@@ -127,8 +147,9 @@ TEST_F(PackageInstallationTest, AGoodPackageInstallsAndTheRelayCountsAsInstalled
                                     u"instalados, por favor aguarde!"_qs);
     EXPECT_EQ(prompt.shown[1].icon, Prompt::Icon::Information);
     EXPECT_TRUE(prompt.shown[1].text.contains(u"instalados com sucesso"));
+    // The signature comes first: without one, the package is never fetched.
     EXPECT_EQ(server->requests(),
-              (QStringList{u"/notificacao/whatsappftp.7z"_qs, u"/notificacao/whatsappftp.7z.sig"_qs}));
+              (QStringList{u"/notificacao/whatsappftp.7z.sig"_qs, u"/notificacao/whatsappftp.7z"_qs}));
     EXPECT_TRUE(relayInstalled());
 
     // Pressed again: the files are found and nothing is fetched.
@@ -158,22 +179,25 @@ TEST_F(PackageInstallationTest, APackageAlreadyThereIsInstalledWithoutFetchingIt
     EXPECT_EQ(server->requests(), QStringList{u"/notificacao/whatsappftp.7z.sig"_qs});
 }
 
-TEST_F(PackageInstallationTest, EveryBadPackageOrDownloadLeavesTheFolderAsItWas) {
+TEST_F(PackageInstallationTest, EveryBadPackageOrDownloadLeavesTheFolderAsItWasAndSaysWhy) {
     const QByteArray good = packageBytes(relayEntries());
     QByteArray tampered = good;
     tampered[tampered.size() / 2] = char(tampered[tampered.size() / 2] ^ 0x20);
     const SigningKey stranger = generateSigningKey();
     auto withEntry = [](const PackageEntry& extra) { return packageBytes(relayEntries() + QList{extra}); };
+    const QString package = RelayFiles::package();
 
     struct Case {
         const char* what;
         std::function<void()> setUp;
         Result result;
         QString message;
+        bool packageFetched = true;
     };
     const QString notAuthentic = u"não é autêntico"_qs;
-    const QString refused = u"contém arquivos inválidos"_qs;
-    const QString downloadError =
+    const QString outside =
+        u"contém arquivos inválidos e foi recusado! Nada foi instalado. Detalhe: o arquivo"_qs;
+    const QString connection =
         u"Erro ao baixar arquivos! verifique a conexão com a internet e tente novamente!"_qs;
     const Case cases[] = {
         {"tampered archive", [&] { publish(tampered, good); }, Result::NotAuthentic, notAuthentic},
@@ -183,43 +207,69 @@ TEST_F(PackageInstallationTest, EveryBadPackageOrDownloadLeavesTheFolderAsItWas)
              publish(good);
              server->remove(RelayFiles::signature());
          },
-         Result::NotAuthentic, notAuthentic},
+         Result::NotAuthentic, u"não tem a assinatura do pacote"_qs, false},
+        {"signature refused by the server",
+         [&] {
+             publish(good);
+             server->answer(RelayFiles::signature(), 500);
+         },
+         Result::DownloadFailed, u"O servidor respondeu com o código 500 (erro no servidor)"_qs, false},
         {"../x",
          [&] {
              publish(withEntry({u"../x"_qs, Kind::File, "x", {}, false}));
          },
-         Result::Refused, refused},
+         Result::Refused, outside + u" \"../x\" seria gravado fora da pasta de instalação."},
         {"/etc/x",
          [&] {
              publish(withEntry({u"/etc/x"_qs, Kind::File, "x", {}, false}));
          },
-         Result::Refused, refused},
+         Result::Refused, outside},
         {"C:\\x",
          [&] {
              publish(withEntry({u"C:\\x"_qs, Kind::File, "x", {}, false}));
          },
-         Result::Refused, refused},
+         Result::Refused, outside},
         {"link",
          [&] {
              publish(withEntry({u"User Data"_qs, Kind::Link, {}, u"/"_qs, false}));
          },
-         Result::Refused, refused},
+         Result::Refused, u"\"User Data\" não é um arquivo nem uma pasta comum."_qs},
         {"cut download",
          [&] {
              publish(good);
-             server->cut(RelayFiles::package());
+             server->cut(package);
          },
-         Result::DownloadFailed, downloadError},
+         Result::DownloadFailed, connection},
         {"404",
          [&] {
              publish(good);
-             server->remove(RelayFiles::package());
+             server->remove(package);
          },
-         Result::DownloadFailed, downloadError},
+         Result::DownloadFailed, u"O servidor respondeu com o código 404 (arquivo não encontrado)"_qs},
+        {"too large",
+         [&] {
+             publish(good);
+             server->announce(package, PackageInstallation::kMaxPackageBytes + 1);
+         },
+         Result::DownloadFailed, u"passa do limite de 1024 MB e foi recusado"_qs},
+        {"certificate not trusted",
+         [&] {
+             publish(good);
+             configure(server->address(), {});
+         },
+         Result::DownloadFailed, u"O certificado de segurança do servidor não foi aceito"_qs, false},
+        {"no server",
+         [&] {
+             publish(good);
+             configure(u"https://127.0.0.1:1"_qs);
+         },
+         Result::DownloadFailed, connection, false},
     };
     const auto before = folderSnapshot(install.folder());
     for (const Case& c : cases) {
+        configure();
         c.setUp();
+        server->clearRequests();
         prompt.shown.clear();
         EXPECT_EQ(runInstallation(), c.result) << c.what;
         ASSERT_EQ(prompt.shown.size(), 2) << c.what;
@@ -227,6 +277,12 @@ TEST_F(PackageInstallationTest, EveryBadPackageOrDownloadLeavesTheFolderAsItWas)
         EXPECT_EQ(prompt.shown[1].icon, Prompt::Icon::Warning) << c.what;
         EXPECT_TRUE(prompt.shown[1].text.contains(c.message))
             << c.what << " " << prompt.shown[1].text.toStdString();
+        if (c.message != connection) {
+            EXPECT_FALSE(prompt.shown[1].text.contains(u"conexão com a internet"_qs))
+                << c.what << " " << prompt.shown[1].text.toStdString();
+        }
+        EXPECT_EQ(server->requests().contains(u"/notificacao/"_qs + package), c.packageFetched) << c.what;
+        configure();
         EXPECT_EQ(folderSnapshot(install.folder()), before) << c.what;
         EXPECT_FALSE(relayInstalled()) << c.what;
     }
@@ -249,6 +305,123 @@ TEST_F(PackageInstallationTest, CancelEndsTheDownloadCleanly) {
     EXPECT_LT(lastProgress[0].toLongLong(), big.size());
     EXPECT_EQ(lastProgress[1].toLongLong(), big.size());
     EXPECT_TRUE(prompt.shown.last().text.contains(u"cancelado"));
+}
+
+TEST_F(PackageInstallationTest, CancelAndClosingAlsoStopTheSignaturesDownload) {
+    publish(packageBytes(relayEntries()));
+    server->stall(RelayFiles::signature());
+    struct Case {
+        const char* what;
+        bool close;
+    };
+    for (const Case c : {Case{"Cancelar", false}, Case{"closing", true}}) {
+        server->clearRequests();
+        prompt.shown.clear();
+        auto installation = std::make_unique<PackageInstallation>(install.folder(), prompt);
+        QSignalSpy finished(installation.get(), &PackageInstallation::finished);
+        installation->VerificaArquivosWhats();
+        ASSERT_TRUE(requested(RelayFiles::signature())) << c.what;
+        QElapsedTimer stopping;
+        stopping.start();
+        if (c.close) {
+            installation.reset();
+        } else {
+            installation->cancel();
+            ASSERT_TRUE(finished.wait(10000)) << c.what;
+            EXPECT_EQ(finished[0][0].value<Result>(), Result::Cancelled);
+            EXPECT_TRUE(prompt.shown.last().text.contains(u"cancelado"));
+        }
+        // The signature's own time limit is a minute.
+        EXPECT_LT(stopping.elapsed(), 10000) << c.what;
+        EXPECT_EQ(server->requests(), QStringList{u"/notificacao/whatsappftp.7z.sig"_qs}) << c.what;
+        EXPECT_FALSE(QFile::exists(install.path(RelayFiles::installationLock()))) << c.what;
+    }
+}
+
+TEST_F(PackageInstallationTest, OnlyOneInstallationRunsOnAFolderAtATime) {
+    const QByteArray bytes = packageBytes(relayEntries());
+    publish(bytes);
+    server->stall(RelayFiles::package());
+    // Two dialogs, or two users of the one installation.
+    ScriptedPrompt otherPrompt;
+    PackageInstallation first(install.folder(), prompt);
+    PackageInstallation second(install.folder(), otherPrompt);
+    QSignalSpy firstFinished(&first, &PackageInstallation::finished);
+    QSignalSpy secondFinished(&second, &PackageInstallation::finished);
+    first.VerificaArquivosWhats();
+    ASSERT_TRUE(requested(RelayFiles::package()));
+    const QStringList asked = server->requests();
+
+    second.VerificaArquivosWhats();
+    ASSERT_EQ(secondFinished.size(), 1);
+    EXPECT_EQ(secondFinished[0][0].value<Result>(), Result::Busy);
+    ASSERT_EQ(otherPrompt.shown.size(), 1);
+    EXPECT_TRUE(otherPrompt.shown[0].text.contains(u"já estão sendo baixados e instalados"))
+        << otherPrompt.shown[0].text.toStdString();
+    EXPECT_FALSE(second.isRunning());
+    EXPECT_EQ(server->requests(), asked);
+
+    first.cancel();
+    ASSERT_TRUE(firstFinished.wait(10000));
+    server->plain(RelayFiles::package());
+    second.VerificaArquivosWhats();
+    ASSERT_TRUE(secondFinished.wait(30000));
+    EXPECT_EQ(secondFinished[1][0].value<Result>(), Result::Installed);
+}
+
+TEST_F(PackageInstallationTest, APackageOlderThanTheInstalledOneAsksFirst) {
+    // Enough bytes that do not compress for the download to last while another copy lands.
+    QByteArray noise(120000, Qt::Uninitialized);
+    QRandomGenerator generator(20);
+    generator.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    auto packageOf = [&](const char* version) {
+        QList<PackageEntry> entries = relayEntries();
+        entries.last().data = QByteArray("Pacote do WhatsAPP\r\nVersao=") + version + "\r\n";
+        entries << PackageEntry{u"ruido.bin"_qs, Kind::File, noise, {}, false};
+        return packageBytes(entries);
+    };
+    struct Case {
+        const char* installed;
+        const char* package;
+        QList<bool> answers;
+        bool asked;
+        Result result;
+    };
+    const Case cases[] = {
+        {"5", "1", {false}, true, Result::Declined},
+        {"1.10", "1.9", {true}, true, Result::Installed},
+        {"1", "1.1", {}, false, Result::Installed},
+        {"2", "2", {}, false, Result::Installed},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(install.path(RelayFiles::marker()));
+        QFile::remove(install.path(RelayFiles::package()));
+        QFile::remove(install.path(RelayFiles::signature()));
+        publish(packageOf(c.package));
+        server->slow(RelayFiles::package());
+        const QByteArray installedMarker = QByteArray("Pacote do WhatsAPP\r\nVersao=") + c.installed + "\r\n";
+        ScriptedPrompt asked;
+        asked.answers = c.answers;
+        // Another copy of the runtime lands while the package is on its way.
+        const Result result = runInstallation(
+            asked, [&](PackageInstallation&) { install.writeFile(RelayFiles::marker(), installedMarker); });
+        EXPECT_EQ(result, c.result) << c.installed << " " << c.package;
+        QList<ScriptedPrompt::Shown> questions;
+        for (const auto& shown : asked.shown) {
+            if (shown.question)
+                questions << shown;
+        }
+        ASSERT_EQ(questions.size(), c.asked ? 1 : 0) << c.installed << " " << c.package;
+        if (c.asked) {
+            EXPECT_TRUE(questions[0].text.contains(u"versão "_qs + QString::fromLatin1(c.package)));
+            EXPECT_TRUE(questions[0].text.contains(u"versão "_qs + QString::fromLatin1(c.installed)));
+            EXPECT_EQ(questions[0].preselected, Prompt::Answer::No);
+        }
+        EXPECT_EQ(install.readFile(RelayFiles::marker())
+                      .contains(QByteArray("Versao=" + QByteArray(c.package) + "\r\n")),
+                  c.result == Result::Installed);
+        EXPECT_FALSE(QFileInfo::exists(install.path(packageStagingName())));
+    }
 }
 
 } // namespace

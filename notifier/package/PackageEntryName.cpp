@@ -1,4 +1,4 @@
-#include "notifier/settings/PackageEntryName.h"
+#include "notifier/package/PackageEntryName.h"
 
 namespace {
 

@@ -1,0 +1,3 @@
+#include "notifier/package/PackageLog.h"
+
+Q_LOGGING_CATEGORY(lcPackage, "qorva.notifier.package")
