@@ -251,8 +251,25 @@ private:
         return true;
     }
 
+    // A link inside the program folder is never followed: the package's files stay inside it.
+    bool throughLink(const QString& relative) const {
+        const QStringList parts = relative.split(u'/');
+        QString path = m_folder;
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+            path += parts[i];
+            if (QFileInfo(path).isSymLink())
+                return true;
+            path += u'/';
+        }
+        return false;
+    }
+
     bool place(const QString& relative, UnpackResult& failed) {
         const QString to = m_folder + relative;
+        if (throughLink(relative)) {
+            failed = storageFailure(relative, QStringLiteral("a link stands in the way of %1").arg(to));
+            return false;
+        }
         if (!makeFolder(QFileInfo(to).absolutePath())) {
             failed = storageFailure(relative, QStringLiteral("cannot create the folder of %1").arg(to));
             return false;

@@ -188,20 +188,28 @@ TEST_F(PackageTest, ContentsAboveTheCapAreRefused) {
 
 TEST_F(PackageTest, AFailureWhileMovingIntoPlacePutsBackWhatWasThere) {
     // A folder where the package has a file: that file cannot take its place. Files sorted before
-    // it (one replacing an older copy, one in new folders) are already in place by then.
+    // it (one replacing an older copy, one in new folders) are already in place by then. A link
+    // where the package has a folder is never followed out of the program folder.
+    QTemporaryDir outside;
     struct Case {
         const char* what;
         QString blocked;
+        bool link;
     };
     const Case cases[] = {
-        {"a file half-way", u"icudtl.dat"_qs},
-        {"the marker, last of all", u"libcef.dll"_qs},
+        {"a file half-way", u"icudtl.dat"_qs, false},
+        {"the marker, last of all", u"libcef.dll"_qs, false},
+        {"a link to another folder", u"cache/.oculto/ção.bin"_qs, true},
     };
     for (const Case& c : cases) {
         TempInstall fresh;
         fresh.writeFile(u"QtWebEngineProcess"_qs, "older");
         fresh.writeFile(u"locales/pt-BR.pak"_qs, "older locale");
-        fresh.writeFile(c.blocked + u"/inside", "x");
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(outside.path(), fresh.path(u"cache"_qs)));
+        } else {
+            fresh.writeFile(c.blocked + u"/inside", "x");
+        }
         const auto before = folderSnapshot(fresh.folder());
         QFile archive(write(goodEntries()));
         ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
@@ -211,6 +219,7 @@ TEST_F(PackageTest, AFailureWhileMovingIntoPlacePutsBackWhatWasThere) {
         EXPECT_EQ(result.name, c.blocked) << c.what;
         EXPECT_TRUE(result.keptBackup.isEmpty()) << c.what;
         EXPECT_EQ(folderSnapshot(fresh.folder()), before) << c.what;
+        EXPECT_TRUE(folderSnapshot(outside.path()).isEmpty()) << c.what;
     }
 }
 
