@@ -70,10 +70,25 @@ std::optional<KeyLine> findKey(const QStringList& lines, const QString& section,
 } // namespace
 
 QStringList IniFile::readLines(const QString& path) {
+    QString ignored;
+    return readLines(path, ignored);
+}
+
+QStringList IniFile::readLines(const QString& path, QString& error) {
+    error.clear();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return {};
-    return splitLines(decodeWithByteOrderMark(file.readAll()).text);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return {};
+    }
+    return splitLines(decodeWithByteOrderMark(bytes).text);
 }
 
 QString IniFile::valueIn(const QStringList& lines, const QString& section, const QString& key) {
@@ -114,6 +129,12 @@ QString IniFile::read(const QString& path, const QString& section, const QString
 
 bool IniFile::write(const QString& path, const QString& section, const QString& key, const QString& value,
                     QString* error) {
+    return update(
+        path, [&](QStringList& lines) { setValueIn(lines, section, key, value); }, error);
+}
+
+bool IniFile::update(const QString& path, const std::function<void(QStringList& lines)>& edit,
+                     QString* error) {
     auto fail = [error](const QString& reason) {
         if (error)
             *error = reason;
@@ -131,7 +152,7 @@ bool IniFile::write(const QString& path, const QString& section, const QString& 
         text = decodeWithByteOrderMark(bytes);
     }
     QStringList lines = splitLines(text.text);
-    setValueIn(lines, section, key, value);
+    edit(lines);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(file.errorString());

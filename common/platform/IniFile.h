@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // A settings file read and written key by key, as the Windows profile functions do: section and
 // key names compared without regard to case, values with surrounding blanks removed and then one
 // pair of surrounding double quotes, a missing file, section or key read as empty text; writing
@@ -20,6 +22,13 @@ public:
     static bool write(const QString& path, const QString& section, const QString& key, const QString& value,
                       QString* error = nullptr);
 
+    // Reads the file once, lets `edit` change its lines (setValueIn) and writes them back once,
+    // through a temporary file that replaces the old one only when complete: either every change
+    // lands or none. False when the file cannot be read or written, with the reason in `error`; an
+    // exception from `edit` leaves the file untouched and reaches the caller.
+    static bool update(const QString& path, const std::function<void(QStringList& lines)>& edit,
+                       QString* error = nullptr);
+
     // The same rules over a text already in memory, for callers that read several keys at once.
     static QString valueIn(const QStringList& lines, const QString& section, const QString& key);
     // Whether `key` stands in `section`, even with an empty value.
@@ -28,4 +37,7 @@ public:
                            const QString& value);
 
     static QStringList readLines(const QString& path);
+    // The same, telling a file that exists but cannot be read (reason in `error`) from a missing one
+    // (no lines, no error).
+    static QStringList readLines(const QString& path, QString& error);
 };

@@ -94,8 +94,11 @@ QString HexToString(const QString& H) {
     for (qsizetype i = 0; i + 1 < H.size(); i += 2) {
         const int high = hexDigit(H[i]);
         const int low = hexDigit(H[i + 1]);
+        // The text may be a password typed in clear: the error names where, never what.
         if (high < 0 || low < 0)
-            throw UserError(QStringLiteral("'%1' não é um valor hexadecimal válido.").arg(H.mid(i, 2)));
+            throw UserError(
+                QStringLiteral(u"O par de dígitos na posição %1 não é um valor hexadecimal válido.")
+                    .arg(i + 1));
         out += QChar(char16_t(high * 16 + low));
     }
     return out;
@@ -108,12 +111,10 @@ QString gravaSenha(const QString& senha, const QTime& now) {
         const char16_t code = senha[i].unicode();
         if (code >= 32 && code <= 255)
             continue;
-        const qsizetype length = senha[i].isHighSurrogate() && i + 1 < senha.size() ? 2 : 1;
-        const QString shown =
-            code < 32 ? QStringLiteral("código %1").arg(int(code)) : u'"' + senha.mid(i, length) + u'"';
-        throw UserError(QStringLiteral("A senha contém um caractere que não pode ser gravado (%1). "
-                                       "Use somente letras, números e símbolos comuns do teclado.")
-                            .arg(shown));
+        // The text reaches the log: it names the character's place in the password, never the character.
+        throw UserError(QStringLiteral(u"A senha contém um caractere que não pode ser gravado (posição %1). "
+                                       u"Use somente letras, números e símbolos comuns do teclado.")
+                            .arg(i + 1));
     }
     const QString framed = QString::fromUtf16(PasswordAlphabets::kPrefix) + twoDigits(now.second()) + senha +
                            twoDigits(now.hour()) + twoDigits(now.minute()) +

@@ -21,7 +21,8 @@ QString HexToString(const QString& H);
 
 // The stored form of `senha`, framed with the time `now`; empty for an empty password. Throws
 // UserError when the password holds a character that the stored form cannot keep (a control
-// character or one above code 255), instead of storing a shorter password.
+// character or one above code 255), instead of storing a shorter password; the error names the
+// character's position, never the character.
 QString gravaSenha(const QString& senha, const QTime& now);
 
 // The password read back from its stored form; empty for a blank value. Throws UserError when the

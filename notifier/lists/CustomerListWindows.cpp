@@ -7,10 +7,12 @@
 #include "notifier/lists/TfrmContasReceber.h"
 #include "notifier/lists/TfrmNiverCliente.h"
 
-#include "notifier/tray/TfrmPrincipal.h"
+#include "notifier/core/NotifierContext.h"
 
-CustomerListWindows::CustomerListWindows(TfrmPrincipal& principal)
-    : m_principal(principal) {}
+#include "common/text/HandOffFiles.h"
+
+CustomerListWindows::CustomerListWindows(NotifierContext& context)
+    : m_context(context) {}
 
 CustomerListWindows::~CustomerListWindows() {
     for (const QPointer<TformLocacoes>& window : std::as_const(m_locacoes))
@@ -18,9 +20,13 @@ CustomerListWindows::~CustomerListWindows() {
 }
 
 ListContext CustomerListWindows::context() {
-    // Read when a window is made: the main window sets its folders during start-up.
-    return ListContext{m_principal.folder(),      m_principal.Pasta,   m_principal.PastaCartas,
-                       m_principal.mCarta,        m_principal.clock(), m_principal.prompt(),
+    const QString& folder = m_context.folder();
+    return ListContext{folder,
+                       folder + HandOff::handOffFolder(),
+                       folder + HandOff::lettersFolder(),
+                       m_carta,
+                       m_context.clock(),
+                       m_context.prompt(),
                        [this] { listSettings(); }};
 }
 
@@ -38,8 +44,8 @@ void CustomerListWindows::open(FormTarget form) {
         break;
     case FormTarget::ContasPagar:
         if (!m_contasPagar) {
-            m_contasPagar = std::make_unique<TfrmContasPagar>(m_principal.folder(), m_principal.clock(),
-                                                              m_principal.prompt());
+            m_contasPagar =
+                std::make_unique<TfrmContasPagar>(m_context.folder(), m_context.clock(), m_context.prompt());
             m_contasPagar->setWindowModality(Qt::ApplicationModal);
         }
         // Shown anew it reads its file; already open, it only comes to the front.
@@ -58,7 +64,7 @@ void CustomerListWindows::open(FormTarget form) {
 
 void CustomerListWindows::openRentals() {
     m_locacoes.removeAll(nullptr);
-    auto* window = new TformLocacoes(m_principal.folder(), m_principal.prompt());
+    auto* window = new TformLocacoes(m_context.folder(), m_context.prompt());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::ApplicationModal);
     m_locacoes << window;

@@ -4,11 +4,12 @@
 
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
-class TfrmPrincipal;
+class NotifierContext;
 class TfrmNiverCliente;
 class TfrmContasReceber;
 class TfrmContasPagar;
@@ -22,7 +23,7 @@ struct ListContext;
 // blocking call runs on anyway), so tests drive them as they drive the others.
 class CustomerListWindows final : public ListWindows {
 public:
-    explicit CustomerListWindows(TfrmPrincipal& principal);
+    explicit CustomerListWindows(NotifierContext& context);
     ~CustomerListWindows() override;
 
     void open(FormTarget form) override;
@@ -46,7 +47,9 @@ private:
     // Opens the dialog that the lists' "WhatsApp não está configurado" question asks for.
     void listSettings();
 
-    TfrmPrincipal& m_principal;
+    NotifierContext& m_context;
+    // The scratch buffer in which each WhatsApp letter is built.
+    QStringList m_carta;
     std::function<void()> m_settingsOpener;
     std::function<void()> m_listSettingsOpener;
     std::unique_ptr<TfrmNiverCliente> m_niverCliente;

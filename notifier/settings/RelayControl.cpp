@@ -88,7 +88,20 @@ void RelayControl::liberar() {
         marker.write("novoqrcode\r\n");
 }
 
-void RelayControl::apagar() {
+bool RelayControl::apagar() {
+    // The login goes with the files: the phone must scan the QR code again afterwards.
+    if (!m_prompt.ask(QStringLiteral(u"Confirmação"),
+                      u"Apagar os arquivos do WhatsAPP?\n\nO Parlomat será fechado e serão apagados:\n"
+                      u"- os arquivos do navegador do WhatsAPP (" +
+                          RelayFiles::marker() +
+                          u" e os demais), que precisarão ser baixados de novo;\n"
+                          u"- o login do WhatsAPP (pastas \"" +
+                          RelayFiles::cache() + u"\" e \"" + RelayFiles::userData() +
+                          u"\"): o QR code precisará ser lido de novo;\n"
+                          u"- as configurações do Parlomat (" +
+                          RelayFiles::engineSettings() + u") e o script " + RelayFiles::script() + u".",
+                      Prompt::Icon::Warning, Prompt::Answer::No))
+        return false;
     killtask(RelayFiles::shippedRelay());
     killtask(m_vnomewhats);
     removeRuntime();
@@ -102,4 +115,5 @@ void RelayControl::apagar() {
     removeFile(RelayFiles::engineSettings());
     removeProfile();
     removeRuntime();
+    return true;
 }

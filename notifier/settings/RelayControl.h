@@ -22,8 +22,9 @@ public:
     void fechar();
     // "Liberar/Desconectar WhatsAPP"
     void liberar();
-    // "Apagar Arquivos do WhatsAPP"
-    void apagar();
+    // "Apagar Arquivos do WhatsAPP", once the user has confirmed it ("Não" preselected); false
+    // when the user kept the files.
+    bool apagar();
 
 private:
     QString path(const QString& name) const { return m_folder + name; }

@@ -2,26 +2,27 @@
 
 #include "notifier/settings/TfrmConfEmail.h"
 
-#include "notifier/tray/TfrmPrincipal.h"
+#include "notifier/core/NotifierContext.h"
 
 #include <QTabWidget>
 
-SettingsWindows::SettingsWindows(TfrmPrincipal& principal)
-    : m_principal(principal) {}
+SettingsWindows::SettingsWindows(NotifierContext& context)
+    : m_context(context) {}
 
 SettingsWindows::~SettingsWindows() = default;
 
 void SettingsWindows::openFromTray() {
     if (!m_dialog)
-        m_dialog = std::make_unique<TfrmConfEmail>(m_principal);
-    m_principal.formConfig = true;
+        m_dialog = std::make_unique<TfrmConfEmail>(m_context);
+    m_context.setConfiguring(true);
     m_dialog->show();
     m_dialog->raise();
     m_dialog->activateWindow();
 }
 
 void SettingsWindows::openFromList() {
-    auto* dialog = new TfrmConfEmail(m_principal);
+    // Destroyed once closed; it refuses to close while one of its actions waits.
+    auto* dialog = new TfrmConfEmail(m_context);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->tabs()->setCurrentIndex(2);

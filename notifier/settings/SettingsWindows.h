@@ -2,15 +2,15 @@
 
 #include <memory>
 
+class NotifierContext;
 class TfrmConfEmail;
-class TfrmPrincipal;
 
 // Where the settings dialog comes from: the tray's entry shows one dialog, made on first use and
 // kept; the lists' "WhatsApp não está configurado" question opens a dialog of its own, modal, on the
 // WhatsApp tab, destroyed when it closes.
 class SettingsWindows {
 public:
-    explicit SettingsWindows(TfrmPrincipal& principal);
+    explicit SettingsWindows(NotifierContext& context);
     ~SettingsWindows();
 
     void openFromTray();
@@ -20,6 +20,6 @@ public:
     TfrmConfEmail* dialog() const { return m_dialog.get(); }
 
 private:
-    TfrmPrincipal& m_principal;
+    NotifierContext& m_context;
     std::unique_ptr<TfrmConfEmail> m_dialog;
 };

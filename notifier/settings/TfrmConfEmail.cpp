@@ -9,16 +9,23 @@
 #include "notifier/channels/Conversions.h"
 #include "notifier/channels/StoredPassword.h"
 #include "notifier/core/ErrorReport.h"
+#include "notifier/core/NotifierContext.h"
 #include "notifier/core/WhatsAppMonitor.h"
-#include "notifier/tray/TfrmPrincipal.h"
 
 #include "common/platform/Addresses.h"
+#include "common/platform/Clock.h"
+#include "common/platform/FileError.h"
 #include "common/platform/IniFile.h"
+#include "common/platform/Prompt.h"
+#include "common/platform/UserError.h"
+#include "common/text/RelayCopyName.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
+#include <QDir>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +42,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -101,12 +111,12 @@ void setRadioIndex(QButtonGroup& group, const QString& value) {
 
 } // namespace
 
-TfrmConfEmail::TfrmConfEmail(TfrmPrincipal& principal, QWidget* parent)
+TfrmConfEmail::TfrmConfEmail(NotifierContext& context, QWidget* parent)
     : QDialog(parent)
-    , m_principal(principal)
-    , m_relay(std::make_unique<RelayControl>(principal.folder(), principal.vnomewhats, principal.clock(),
-                                             principal.prompt()))
-    , m_installation(std::make_unique<PackageInstallation>(principal.folder(), principal.prompt())) {
+    , m_context(context)
+    , m_relay(std::make_unique<RelayControl>(context.folder(), relayCopyName(context.folder()),
+                                             context.clock(), context.prompt()))
+    , m_installation(std::make_unique<PackageInstallation>(context.folder(), context.prompt())) {
     setObjectName(QStringLiteral("frmConfEmail"));
     setWindowTitle(QStringLiteral(u"Configuração de Email e SMS"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -127,19 +137,19 @@ TfrmConfEmail::TfrmConfEmail(TfrmPrincipal& principal, QWidget* parent)
         m_pbDownload->reset();
         m_pbDownload->setFormat(QString());
         // The relay's files must not change under the installation.
-        for (QPushButton* b : std::as_const(m_relayButtons))
-            b->setEnabled(!visible);
+        m_downloadShown = visible;
+        enableActionButtons();
     });
     connect(m_installation.get(), &PackageInstallation::progress, this, &TfrmConfEmail::showProgress);
 
-    runReportingErrors(principal.prompt(), [this] { carregaIni(settingsFile()); });
-    m_principal.timerNotificacao().stop();
+    load();
+    m_context.pauseChecks();
 }
 
 TfrmConfEmail::~TfrmConfEmail() = default;
 
 QString TfrmConfEmail::settingsFile() const {
-    return m_principal.folder() + QStringLiteral("confNotificacao.ini");
+    return m_context.settingsFile();
 }
 
 QWidget* TfrmConfEmail::emailTab() {
@@ -186,6 +196,7 @@ QWidget* TfrmConfEmail::emailTab() {
     auto* teste = button(QStringLiteral(u"Testar Conexão"), page);
     teste->setObjectName(QStringLiteral("btnTeste"));
     connect(teste, &QPushButton::clicked, this, &TfrmConfEmail::btnTesteClick);
+    m_actionButtons << teste;
     layout->addWidget(teste, 0, Qt::AlignRight);
     layout->addStretch();
     return page;
@@ -229,6 +240,7 @@ QWidget* TfrmConfEmail::smsTab() {
     auto* envio = button(QStringLiteral("Envio de SMS"), page);
     envio->setObjectName(QStringLiteral("btnEnviaSMS"));
     connect(envio, &QPushButton::clicked, this, &TfrmConfEmail::btnEnviaSMSClick);
+    m_actionButtons << envio;
     layout->addWidget(envio, 0, Qt::AlignRight);
     layout->addStretch();
     return page;
@@ -277,6 +289,7 @@ QWidget* TfrmConfEmail::whatsAppTab() {
         auto* b = button(caption, page);
         connect(b, &QPushButton::clicked, this, handler);
         m_relayButtons << b;
+        m_actionButtons << b;
         layout->addWidget(b);
     }
 
@@ -328,56 +341,110 @@ void TfrmConfEmail::showProgress(qint64 received, qint64 total) {
 }
 
 void TfrmConfEmail::criaIni(const QString& arquivo) {
-    const QTime now = m_principal.clock().now().time();
-    const QString senhaEmail = m_edtSenha->text().isEmpty() ? QString() : gravaSenha(m_edtSenha->text(), now);
-    const QString senhaSms =
-        m_edtSenhaSMS->text().isEmpty() ? QString() : gravaSenha(m_edtSenhaSMS->text(), now);
-    auto write = [&arquivo](const QString& section, const char* key, const QString& value) {
-        IniFile::write(arquivo, section, QString::fromLatin1(key), value);
+    if (!m_loadError.isEmpty())
+        throw UserError(u"As configurações não foram gravadas: o arquivo " +
+                        QDir::toNativeSeparators(arquivo) +
+                        u" não pôde ser lido quando esta janela foi aberta (" + m_loadError +
+                        u"), e gravá-lo agora apagaria o que ele guarda.");
+    const QTime now = m_context.clock().now().time();
+    QStringList refused;
+    // Nothing when the stored value must stay as it is.
+    auto storedForm = [&](const QLineEdit* box, bool unread) -> std::optional<QString> {
+        if (box->text().isEmpty())
+            return unread ? std::nullopt : std::optional<QString>(QString());
+        try {
+            return gravaSenha(box->text(), now);
+        } catch (const UserError& e) {
+            refused << e.text();
+            return std::nullopt;
+        }
     };
-    write(kEmail, "SMTP", m_edtSMTP->text());
-    write(kEmail, "Porta", m_edtPorta->text());
-    write(kEmail, "Remetente", m_edtRemetente->text());
-    write(kEmail, "Email", m_edtEmail->text());
-    write(kEmail, "Senha", senhaEmail);
-    write(kEmail, "ConexaoSegura", QString::number(m_rgConexaoSegura->checkedId()));
-    write(kEmail, "ProtocoloSSL", QString::number(m_rgProtocoloSSL->checkedId()));
-    write(kEmail, "Autenticacao", QString::number(m_rgAutenticacao->checkedId()));
-    write(kEmail, "EmailRetorno", m_edtEmailRetorno->text());
+    const std::optional<QString> senhaEmail = storedForm(m_edtSenha, m_senhaEmailUnread);
+    const std::optional<QString> senhaSms = storedForm(m_edtSenhaSMS, m_senhaSmsUnread);
 
-    const QString storedId = IniFile::read(arquivo, kSms, QStringLiteral("IDSMS"));
-    const int idsms = storedId.trimmed().isEmpty() ? 0 : StrToInt(storedId);
-    write(kSms, "Empresa", m_cbEmpresaSMS->currentText());
-    write(kSms, "URL", m_edtURL->text());
-    write(kSms, "Conta", m_edtConta->text());
-    write(kSms, "Email", m_edtEmailSMS->text());
-    write(kSms, "Senha", senhaSms);
-    // Exactly as the box shows it: the mask's parentheses, blanks where nothing was typed.
-    write(kSms, "Celular", m_edtCelular->displayText().replace(u'_', u' '));
-    write(kSms, "Campanha", m_edtCampanha->text());
-    write(kSms, "IDSMS", QString::number(idsms));
-    write(kSms, "ProtocoloSSL", QString::number(m_rgProtocoloSMS->checkedId()));
+    QString error;
+    const bool written = IniFile::update(
+        arquivo,
+        [&](QStringList& lines) {
+            auto write = [&lines](const QString& section, const char* key, const QString& value) {
+                IniFile::setValueIn(lines, section, QString::fromLatin1(key), value);
+            };
+            write(kEmail, "SMTP", m_edtSMTP->text());
+            write(kEmail, "Porta", m_edtPorta->text());
+            write(kEmail, "Remetente", m_edtRemetente->text());
+            write(kEmail, "Email", m_edtEmail->text());
+            if (senhaEmail)
+                write(kEmail, "Senha", *senhaEmail);
+            write(kEmail, "ConexaoSegura", QString::number(m_rgConexaoSegura->checkedId()));
+            write(kEmail, "ProtocoloSSL", QString::number(m_rgProtocoloSSL->checkedId()));
+            write(kEmail, "Autenticacao", QString::number(m_rgAutenticacao->checkedId()));
+            write(kEmail, "EmailRetorno", m_edtEmailRetorno->text());
 
-    write(kWhatsApp, "EnvioArquivoAutomatico",
-          m_cEnvioArquivo->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    const QString modelo = m_cbModeloCarta->currentData().toString();
-    write(kWhatsApp, "ModeloCarta", modelo.isEmpty() ? kAniver1 : modelo);
-    write(kWhatsApp, "AlertaMinutos", QString::number(m_sbAlertaMinutos->value()));
-    write(kWhatsApp, "Servidor", m_edtServidor->text());
-    write(kWhatsApp, "Usuario", m_edtUsuario->text());
+            // Taken from the text that is rewritten, so that a number raised meanwhile is kept.
+            const QString storedId = IniFile::valueIn(lines, kSms, QStringLiteral("IDSMS"));
+            const int idsms = storedId.trimmed().isEmpty() ? 0 : StrToInt(storedId);
+            write(kSms, "Empresa", m_cbEmpresaSMS->currentText());
+            write(kSms, "URL", m_edtURL->text());
+            write(kSms, "Conta", m_edtConta->text());
+            write(kSms, "Email", m_edtEmailSMS->text());
+            if (senhaSms)
+                write(kSms, "Senha", *senhaSms);
+            // Exactly as the box shows it: the mask's parentheses, blanks where nothing was typed.
+            write(kSms, "Celular", m_edtCelular->displayText().replace(u'_', u' '));
+            write(kSms, "Campanha", m_edtCampanha->text());
+            write(kSms, "IDSMS", QString::number(idsms));
+            write(kSms, "ProtocoloSSL", QString::number(m_rgProtocoloSMS->checkedId()));
+
+            write(kWhatsApp, "EnvioArquivoAutomatico",
+                  m_cEnvioArquivo->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+            const QString modelo = m_cbModeloCarta->currentData().toString();
+            write(kWhatsApp, "ModeloCarta", modelo.isEmpty() ? kAniver1 : modelo);
+            write(kWhatsApp, "AlertaMinutos", QString::number(m_sbAlertaMinutos->value()));
+            write(kWhatsApp, "Servidor", m_edtServidor->text());
+            write(kWhatsApp, "Usuario", m_edtUsuario->text());
+        },
+        &error);
+    if (!written)
+        throw FileError(u"Não foi possível gravar as configurações em " + QDir::toNativeSeparators(arquivo) +
+                        u": " + error);
+    if (senhaEmail)
+        m_senhaEmailUnread = false;
+    if (senhaSms)
+        m_senhaSmsUnread = false;
+    if (!refused.isEmpty())
+        throw UserError(refused.join(u'\n') +
+                        u"\nAs demais configurações foram gravadas; a senha gravada antes continua valendo.");
 }
 
 void TfrmConfEmail::carregaIni(const QString& arquivo) {
+    QString error;
+    const QStringList lines = IniFile::readLines(arquivo, error);
+    m_loadError = error;
+    if (!error.isEmpty())
+        throw UserError(u"Não foi possível ler o arquivo de configurações " +
+                        QDir::toNativeSeparators(arquivo) + u": " + error +
+                        u". Nada será gravado sobre ele.");
     if (!QFile::exists(arquivo))
         return;
-    const QStringList lines = IniFile::readLines(arquivo);
     auto read = [&lines](const QString& section, const char* key) {
         return IniFile::valueIn(lines, section, QString::fromLatin1(key));
     };
-    const QString senhaEmail = read(kEmail, "Senha");
-    m_edtSenha->setText(senhaEmail.trimmed().isEmpty() ? QString() : leSenha(senhaEmail));
-    const QString senhaSms = read(kSms, "Senha");
-    m_edtSenhaSMS->setText(senhaSms.trimmed().isEmpty() ? QString() : leSenha(senhaSms));
+    QStringList unread;
+    auto loadPassword = [&](QLineEdit* box, const QString& section, const QString& name, bool& failed) {
+        const QString stored = read(section, "Senha");
+        failed = false;
+        box->clear();
+        if (stored.trimmed().isEmpty())
+            return;
+        try {
+            box->setText(leSenha(stored));
+        } catch (const UserError&) {
+            failed = true;
+            unread << name;
+        }
+    };
+    loadPassword(m_edtSenha, kEmail, QStringLiteral("Email"), m_senhaEmailUnread);
+    loadPassword(m_edtSenhaSMS, kSms, QStringLiteral("SMS"), m_senhaSmsUnread);
 
     m_edtSMTP->setText(read(kEmail, "SMTP"));
     m_edtPorta->setText(read(kEmail, "Porta"));
@@ -403,21 +470,53 @@ void TfrmConfEmail::carregaIni(const QString& arquivo) {
     m_edtServidor->setText(read(kWhatsApp, "Servidor"));
     m_edtUsuario->setText(read(kWhatsApp, "Usuario"));
     m_sbAlertaMinutos->setValue(WhatsAppMonitor::alertaMinutos(arquivo));
+
+    // The error of the stored form is not shown: it would quote what may be a password in clear.
+    if (!unread.isEmpty())
+        m_context.prompt().message(
+            Prompt::Icon::Warning, QStringLiteral(u"ATENÇÃO"),
+            u"A senha gravada para " + unread.join(QStringLiteral(" e para ")) + u" em " +
+                QDir::toNativeSeparators(arquivo) +
+                u" não está na forma em que o sistema guarda as senhas e não pôde ser lida. A caixa "
+                u"\"Senha\" ficou vazia: digite a senha de novo. Até lá o valor gravado é mantido.");
 }
 
 void TfrmConfEmail::save() {
     criaIni(settingsFile());
 }
 
+void TfrmConfEmail::load() {
+    runReportingErrors(m_context.prompt(), [this] { carregaIni(settingsFile()); });
+}
+
 bool TfrmConfEmail::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_edtEmail && event->type() == QEvent::FocusOut)
-        edtEmailExit();
+    if (watched == m_edtEmail && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        onEmailFocus(event);
     return QDialog::eventFilter(watched, event);
+}
+
+void TfrmConfEmail::onEmailFocus(QEvent* event) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    // The window losing and regaining the activation is no visit of the box.
+    const bool windowOnly = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+    if (event->type() == QEvent::FocusIn) {
+        if (!windowOnly)
+            m_emailAtFocus = m_edtEmail->text();
+        return;
+    }
+    // The rule overwrites a port the user may have chosen: only an address changed in this visit,
+    // left for another control of this dialog, applies it.
+    const QWidget* next = QApplication::focusWidget();
+    if (windowOnly || !next || next == m_edtEmail || !isAncestorOf(next) ||
+        m_edtEmail->text() == m_emailAtFocus)
+        return;
+    edtEmailExit();
+    m_emailAtFocus = m_edtEmail->text();
 }
 
 void TfrmConfEmail::edtEmailExit() {
     const EmailServer server =
-        emailServerFor(m_edtEmail->text(), m_edtSMTP->text(), Addresses(m_principal.folder()).smtpGmail());
+        emailServerFor(m_edtEmail->text(), m_edtSMTP->text(), Addresses(m_context.folder()).smtpGmail());
     m_edtPorta->setText(server.port);
     m_rgProtocoloSSL->button(0)->setChecked(true);
     m_edtSMTP->setText(server.host);
@@ -425,19 +524,38 @@ void TfrmConfEmail::edtEmailExit() {
 
 void TfrmConfEmail::cbEmpresaSMSChange() {
     if (m_cbEmpresaSMS->currentText() == kZenvia)
-        m_edtURL->setText(Addresses(m_principal.folder()).sms() + QStringLiteral("/services/send-sms"));
+        m_edtURL->setText(Addresses(m_context.folder()).sms() + QStringLiteral("/services/send-sms"));
 }
 
 void TfrmConfEmail::cbModeloCartaCloseUp() {
-    runReportingErrors(m_principal.prompt(), [this] { save(); });
+    runReportingErrors(m_context.prompt(), [this] { save(); });
 }
 
 void TfrmConfEmail::cEnvioArquivoClick() {
-    runReportingErrors(m_principal.prompt(), [this] { save(); });
+    runReportingErrors(m_context.prompt(), [this] { save(); });
+}
+
+void TfrmConfEmail::runAction(const std::function<void()>& action) {
+    if (m_actionRunning)
+        return;
+    m_actionRunning = true;
+    enableActionButtons();
+    const QPointer<TfrmConfEmail> self(this);
+    runReportingErrors(m_context.prompt(), action);
+    // The dialog refuses to close while the flag is up; this is for anything else that may end it.
+    if (!self)
+        return;
+    m_actionRunning = false;
+    enableActionButtons();
+}
+
+void TfrmConfEmail::enableActionButtons() {
+    for (QPushButton* b : std::as_const(m_actionButtons))
+        b->setEnabled(!m_actionRunning && !(m_downloadShown && m_relayButtons.contains(b)));
 }
 
 void TfrmConfEmail::btnTesteClick() {
-    runReportingErrors(m_principal.prompt(), [this] {
+    runAction([this] {
         save();
         EmailTestValues values;
         values.email = m_edtEmail->text();
@@ -449,13 +567,12 @@ void TfrmConfEmail::btnTesteClick() {
         values.protocoloSSL = m_rgProtocoloSSL->checkedId();
         values.autenticacao = m_rgAutenticacao->checkedId();
         values.emailRetorno = m_edtEmailRetorno->text();
-        testaConexaoEmail(ChannelContext{m_principal.prompt(), m_principal.clock(), m_principal.folder()},
-                          values);
+        testaConexaoEmail(ChannelContext{m_context.prompt(), m_context.clock(), m_context.folder()}, values);
     });
 }
 
 void TfrmConfEmail::btnEnviaSMSClick() {
-    runReportingErrors(m_principal.prompt(), [this] {
+    runAction([this] {
         save();
         SmsTestValues values;
         values.url = m_edtURL->text();
@@ -464,51 +581,58 @@ void TfrmConfEmail::btnEnviaSMSClick() {
         values.campanha = m_edtCampanha->text();
         values.celular = m_edtCelular->displayText().replace(u'_', u' ');
         values.protocoloSSL = m_rgProtocoloSMS->checkedId();
-        testaEnvioSMS(ChannelContext{m_principal.prompt(), m_principal.clock(), m_principal.folder()},
-                      values);
+        testaEnvioSMS(ChannelContext{m_context.prompt(), m_context.clock(), m_context.folder()}, values);
     });
 }
 
 void TfrmConfEmail::Button1Click() {
     if (m_installation->isRunning())
         return;
-    m_principal.clock().wait(1000);
-    m_installation->VerificaArquivosWhats();
+    runAction([this] {
+        m_context.clock().wait(1000);
+        m_installation->VerificaArquivosWhats();
+    });
 }
 
 void TfrmConfEmail::Button2Click() {
-    m_relay->conectar();
+    runAction([this] { m_relay->conectar(); });
 }
 
 void TfrmConfEmail::Button5Click() {
-    m_relay->fechar();
+    runAction([this] { m_relay->fechar(); });
 }
 
 void TfrmConfEmail::Button3Click() {
-    m_relay->liberar();
+    runAction([this] { m_relay->liberar(); });
 }
 
 void TfrmConfEmail::Button6Click() {
-    m_relay->apagar();
+    runAction([this] { m_relay->apagar(); });
 }
 
 void TfrmConfEmail::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    m_principal.timerNotificacao().stop();
+    // Kept and shown again: a file that could not be read is tried once more.
+    if (m_closedOnce && !m_loadError.isEmpty())
+        load();
+    m_context.pauseChecks();
     if (m_edtUsuario->text().isEmpty())
         m_edtUsuario->setText(QStringLiteral("Administrador"));
     if (m_edtServidor->text().isEmpty())
         m_edtServidor->setText(QStringLiteral("Servidor"));
-    m_principal.formConfig = true;
+    m_context.setConfiguring(true);
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
 void TfrmConfEmail::done(int result) {
-    // Closing by the title bar and by Escape both end here. A download under way ends first, so
-    // nothing of it stays half-way.
+    // Closing by the title bar and by Escape both end here. An action that waits runs on this
+    // dialog's members: the dialog stays until it ends.
+    if (m_actionRunning)
+        return;
+    // A download under way ends first, so nothing of it stays half-way.
     if (m_installation->isRunning()) {
         m_installation->cancel();
         connect(
@@ -516,8 +640,9 @@ void TfrmConfEmail::done(int result) {
             Qt::SingleShotConnection);
         return;
     }
-    runReportingErrors(m_principal.prompt(), [this] { save(); });
-    m_principal.timerNotificacao().start();
-    m_principal.formConfig = false;
+    runReportingErrors(m_context.prompt(), [this] { save(); });
+    m_context.resumeChecks();
+    m_context.setConfiguring(false);
+    m_closedOnce = true;
     QDialog::done(result);
 }

@@ -6,6 +6,7 @@
 #include "common/platform/Timer.h"
 #include "common/process/ProcessTable.h"
 #include "notifier/core/FormTarget.h"
+#include "notifier/core/NotifierContext.h"
 #include "notifier/core/ResultFolder.h"
 #include "notifier/core/WhatsAppMonitor.h"
 #include "notifier/tray/NotificationSound.h"
@@ -21,7 +22,7 @@ class PopupWindow;
 // The notifier's main window: never shown, it owns the tray icon, the timers and the state the
 // other windows read, runs the due-today checks in rotation, watches the relay's result folders,
 // keeps the relay running and ends the program when the ERP is gone.
-class TfrmPrincipal : public QWidget {
+class TfrmPrincipal : public QWidget, public NotifierContext {
     Q_OBJECT
 public:
     // `folder` is the notifier's folder with a trailing "/".
@@ -65,9 +66,15 @@ public:
     QStringList mCarta;
     ProcessTable processos;
 
-    const QString& folder() const { return m_folder; }
-    Clock& clock() { return m_clock; }
-    Prompt& prompt() { return m_prompt; }
+    // What the list windows and the settings dialog see of the main window.
+    const QString& folder() const override { return m_folder; }
+    Clock& clock() override { return m_clock; }
+    Prompt& prompt() override { return m_prompt; }
+    void pauseChecks() override { m_timerNotificacao.stop(); }
+    void resumeChecks() override { m_timerNotificacao.start(); }
+    void setConfiguring(bool on) override { formConfig = on; }
+    bool configuring() const override { return formConfig; }
+
     TrayIcon& tray() { return m_tray; }
     Timer& timerNotificacao() { return m_timerNotificacao; }
     Timer& timerArquivos() { return m_timerArquivos; }

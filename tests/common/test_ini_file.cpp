@@ -3,10 +3,13 @@
 
 #include "FileModesObeyed.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include <sys/stat.h>
 
@@ -56,6 +59,32 @@ TEST(IniFile, WritingKeepsOtherLinesAndCreatesWhatIsMissing) {
 
 TEST(IniFile, AWriteThatCannotHappenReportsFalse) {
     EXPECT_FALSE(IniFile::write(u"/nonexistent-folder/x.ini"_qs, u"A"_qs, u"B"_qs, u"C"_qs));
+}
+
+TEST(IniFile, AnUpdateWritesEveryChangeOrNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("conf.ini"));
+    writeAll(path, "[A]\r\nx=1\r\n");
+    ASSERT_TRUE(IniFile::update(path, [](QStringList& lines) {
+        IniFile::setValueIn(lines, u"A"_qs, u"x"_qs, u"2"_qs);
+        IniFile::setValueIn(lines, u"B"_qs, u"y"_qs, QStringLiteral(u"ç"));
+    }));
+    EXPECT_EQ(readAll(path), QByteArray("[A]\r\nx=2\r\n\r\n[B]\r\ny=\xE7\r\n"));
+
+    // A change that cannot be made half-way leaves the file, and its folder, as they were.
+    EXPECT_THROW(IniFile::update(path,
+                                 [](QStringList& lines) {
+                                     IniFile::setValueIn(lines, u"A"_qs, u"x"_qs, u"3"_qs);
+                                     throw std::runtime_error("stop");
+                                 }),
+                 std::runtime_error);
+    EXPECT_EQ(readAll(path), QByteArray("[A]\r\nx=2\r\n\r\n[B]\r\ny=\xE7\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"conf.ini"_qs});
+
+    QString error;
+    EXPECT_FALSE(IniFile::update(
+        u"/nonexistent-folder/x.ini"_qs, [](QStringList&) {}, &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(IniFile, AValueInDoubleQuotesReadsWithoutThem) {

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // Records every message and question, and answers questions from a script (No when it runs out).
 class ScriptedPrompt final : public Prompt {
 public:
@@ -18,12 +20,18 @@ public:
 
     void message(Icon icon, const QString& title, const QString& text) override {
         shown.append({icon, title, text, false});
+        if (onShow)
+            onShow();
     }
     bool ask(const QString& title, const QString& text, Icon icon, Answer preselected) override {
         shown.append({icon, title, text, true, preselected});
+        if (onShow)
+            onShow();
         return answers.isEmpty() ? false : answers.takeFirst();
     }
 
     QList<bool> answers;
     QList<Shown> shown;
+    // Runs while a box would be on screen, as a user's clicks would then.
+    std::function<void()> onShow;
 };

@@ -108,25 +108,45 @@ TEST(StoredPassword, EmptyAndBlankValues) {
     EXPECT_EQ(leSenha(u"BEFBB6"_qs), QString());
 }
 
-TEST(StoredPassword, RefusesWhatItCannotKeep) {
-    for (const QString& password : {u"senha€"_qs, u"a😀b"_qs, u"tab\there"_qs}) {
+// The error texts reach the log: they name where the fault lies, never the password's characters.
+TEST(StoredPassword, RefusesWhatItCannotKeepNamingOnlyThePosition) {
+    const struct {
+        QString password;
+        QString refused;
+        int position;
+    } cases[] = {{u"senha€"_qs, u"€"_qs, 6},
+                 {u"a😀b"_qs, u"😀"_qs, 2},
+                 {u"tab\there"_qs, u"\t"_qs, 4},
+                 {u"xy\u0100"_qs, u"\u0100"_qs, 3}};
+    for (const auto& c : cases) {
         try {
-            gravaSenha(password, QTime(7, 0));
-            ADD_FAILURE() << "stored " << password.toStdString();
+            gravaSenha(c.password, QTime(7, 0));
+            ADD_FAILURE() << "stored " << c.password.toStdString();
         } catch (const UserError& e) {
             EXPECT_TRUE(e.text().startsWith(u"A senha contém um caractere que não pode ser gravado"_qs))
                 << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(u"(posição %1)"_qs.arg(c.position))) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(c.refused)) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(u"código"_qs)) << e.text().toStdString();
         }
     }
 }
 
-TEST(StoredPassword, NotHexadecimalIsAConversionError) {
-    for (const QString& stored : {u"BEFBZZ00"_qs, u"G0"_qs, u"E9 F"_qs, u"+1"_qs}) {
+TEST(StoredPassword, NotHexadecimalIsAConversionErrorThatQuotesNothing) {
+    // A technician may have typed the password in clear: the error must not repeat it.
+    const struct {
+        QString stored;
+        int position;
+    } cases[] = {{u"BEFBZZ00"_qs, 5}, {u"G0"_qs, 1}, {u"E9 F"_qs, 3}, {u"+1"_qs, 1}, {u"segredo"_qs, 1}};
+    for (const auto& c : cases) {
         try {
-            leSenha(stored);
-            ADD_FAILURE() << "read " << stored.toStdString();
+            leSenha(c.stored);
+            ADD_FAILURE() << "read " << c.stored.toStdString();
         } catch (const UserError& e) {
             EXPECT_TRUE(e.text().contains(u"não é um valor hexadecimal válido"_qs)) << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(u"posição %1"_qs.arg(c.position))) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(u'\'')) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(c.stored.mid(c.position - 1, 2))) << e.text().toStdString();
         }
     }
 }

@@ -175,14 +175,30 @@ TEST_F(RelayControlTest, LiberarRemovesTheLoginAndLeavesTheRestartMarker) {
     EXPECT_EQ(prompt.shown[0].text, u"WhatsAPP Desconectado e limpeza concluída ! "_qs);
 }
 
-TEST_F(RelayControlTest, ApagarDeletesTheRuntimeSoTheRelayCountsAsNotInstalled) {
+TEST_F(RelayControlTest, ApagarAsksThenDeletesTheRuntimeSoTheRelayCountsAsNotInstalled) {
     for (const QString& name : RelayFiles::runtimeFiles())
         install.writeFile(name, "runtime");
     install.writeFile(RelayFiles::package(), "package");
     QFile::copy(QStringLiteral(QORVA_PROCESS_HELPER), install.path(vnomewhats));
     writeProfile();
     run(RelayFiles::shippedRelay());
-    control.apagar();
+
+    // Asked first, "Não" preselected, naming what goes; "Não" keeps everything and the relay.
+    const auto before = folderSnapshot(install.folder());
+    prompt.answers = {false};
+    EXPECT_FALSE(control.apagar());
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_TRUE(prompt.shown[0].question);
+    EXPECT_EQ(prompt.shown[0].preselected, Prompt::Answer::No);
+    for (const QString& named : {RelayFiles::marker(), RelayFiles::cache(), RelayFiles::userData(),
+                                 RelayFiles::engineSettings(), RelayFiles::script(), u"QR code"_qs})
+        EXPECT_TRUE(prompt.shown[0].text.contains(named)) << named.toStdString();
+    EXPECT_EQ(folderSnapshot(install.folder()), before);
+    EXPECT_EQ(processes.front()->state(), QProcess::Running);
+
+    prompt.shown.clear();
+    prompt.answers = {true};
+    EXPECT_TRUE(control.apagar());
     EXPECT_TRUE(ended(*processes.front()));
     for (const QString& name : RelayFiles::runtimeFiles())
         EXPECT_FALSE(QFile::exists(install.path(name))) << name.toStdString();
@@ -190,8 +206,8 @@ TEST_F(RelayControlTest, ApagarDeletesTheRuntimeSoTheRelayCountsAsNotInstalled) 
     EXPECT_FALSE(QFileInfo::exists(install.path(RelayFiles::userData())));
     for (const QString& kept : {RelayFiles::package(), RelayFiles::shippedRelay(), vnomewhats})
         EXPECT_TRUE(QFile::exists(install.path(kept))) << kept.toStdString();
-    ASSERT_EQ(prompt.shown.size(), 1);
-    EXPECT_EQ(prompt.shown[0].text, u"WhatsAPP Desconectado e arquivos deletados, para utilizar o WhatsAPP "
+    ASSERT_EQ(prompt.shown.size(), 2);
+    EXPECT_EQ(prompt.shown[1].text, u"WhatsAPP Desconectado e arquivos deletados, para utilizar o WhatsAPP "
                                     u"novamente baixe novos arquivos ! "_qs);
 }
 
@@ -212,6 +228,7 @@ TEST_F(RelayControlTest, EveryButtonWorksInTheProgramFolderWhateverTheCurrentFol
     install.writeFile(RelayFiles::marker(), "runtime");
 
     control.liberar();
+    prompt.answers = {true};
     control.apagar();
     control.conectar();
     EXPECT_EQ(folderSnapshot(elsewhere.path()), before);

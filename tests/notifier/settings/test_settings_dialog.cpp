@@ -1,3 +1,4 @@
+#include "FileModesObeyed.h"
 #include "ManualClock.h"
 #include "PackageWriter.h"
 #include "ScriptedPrompt.h"
@@ -19,6 +20,7 @@
 #include "notifier/tray/TfrmPrincipal.h"
 
 #include "common/platform/IniFile.h"
+#include "common/platform/Timer.h"
 #include "common/process/ProcessTable.h"
 #include "common/text/RelayCopyName.h"
 
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -43,11 +46,44 @@
 
 #include <memory>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 void qorvaInitResources();
 
 namespace {
 
 const QString kTabs[] = {u"Email"_qs, u"SMS"_qs, u"WhatsApp"_qs};
+
+// Counts how often a file of a folder was written: written in place or replaced by a rename.
+class WriteCounter {
+public:
+    explicit WriteCounter(const QString& folder)
+        : m_fd(inotify_init1(IN_NONBLOCK)) {
+        inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~WriteCounter() { ::close(m_fd); }
+    WriteCounter(const WriteCounter&) = delete;
+    WriteCounter& operator=(const WriteCounter&) = delete;
+
+    int writesOf(const QString& name) {
+        int count = 0;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t length; (length = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (const char* p = buffer; p < buffer + length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len > 0 && QFile::decodeName(event->name) == name)
+                    ++count;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    int m_fd;
+};
 
 class SettingsDialogTest : public ::testing::Test {
 protected:
@@ -67,7 +103,20 @@ protected:
         EXPECT_TRUE(principal->startUp());
     }
 
-    ~SettingsDialogTest() override { killtask(relayCopyName(install.folder())); }
+    ~SettingsDialogTest() override {
+        prompt.onShow = nullptr;
+        killtask(relayCopyName(install.folder()));
+    }
+
+    // The dialog that the lists' question opened, if one is visible.
+    static QPointer<TfrmConfEmail> listDialog() {
+        QPointer<TfrmConfEmail> opened;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<TfrmConfEmail*>(w); d && d->isVisible())
+                opened = d;
+        }
+        return opened;
+    }
 
     QString settingsFile() const { return install.path(u"confNotificacao.ini"_qs); }
     QString ini(const QString& section, const QString& key) const {
@@ -521,6 +570,244 @@ TEST_F(SettingsDialogTest, TheDownloadShowsItsProgressAndCanBeCancelled) {
     EXPECT_EQ(finished[1][0].value<PackageInstallation::Result>(), PackageInstallation::Result::Installed);
     EXPECT_EQ(install.readFile(u"libcef.dll"_qs), "marcador");
     dialog.close();
+}
+
+// Every action waits with events running: a second click, Escape or the close box then must not
+// run it twice nor free the dialog under it (the one opened from a list deletes itself on close).
+TEST_F(SettingsDialogTest, WhileAnActionRunsItsDialogStaysAndNoActionButtonTakesAClick) {
+    install.writeFile(u"libcef.dll"_qs, "");
+    const struct {
+        int tab;
+        QString caption;
+        QList<bool> answers;
+        int messages;
+        qint64 waited;
+    } actions[] = {
+        {2, u"Conectar o WhatsAPP"_qs, {}, 0, 7000},
+        {2, u"Baixar Arquivos do WhatsAPP"_qs, {}, 1, 1000},
+        {2, u"Fechar o Parlomat"_qs, {}, 1, 0},
+        {2, u"Liberar/Desconectar WhatsAPP"_qs, {}, 1, 0},
+        {2, u"Apagar Arquivos do WhatsAPP"_qs, {false}, 1, 0},
+        {0, u"Testar Conexão"_qs, {}, 1, -1},
+        {1, u"Envio de SMS"_qs, {}, 1, -1},
+    };
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action.caption.toStdString());
+        settings->openFromList();
+        QPointer<TfrmConfEmail> dialog = listDialog();
+        ASSERT_FALSE(dialog.isNull());
+        box(*dialog, 0, u"Servidor SMTP"_qs)->setText(u"127.0.0.1"_qs);
+        box(*dialog, 0, u"Porta"_qs)->setText(u"1"_qs);
+        QList<QPushButton*> buttons;
+        for (const auto& other : actions)
+            buttons << control<QPushButton>(*dialog, other.tab, other.caption);
+        QPushButton* button = control<QPushButton>(*dialog, action.tab, action.caption);
+
+        bool observed = false;
+        auto observe = [&] {
+            if (observed || !dialog)
+                return;
+            observed = true;
+            for (QPushButton* b : std::as_const(buttons))
+                EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+            button->click();
+            dialog->reject();
+            dialog->close();
+            EXPECT_TRUE(dialog && dialog->isVisible());
+        };
+        prompt.shown.clear();
+        prompt.answers = action.answers;
+        prompt.onShow = observe;
+        Timer during(clock, 500);
+        QObject::connect(&during, &Timer::timeout, observe);
+        during.start();
+        const qint64 waitedBefore = clock.waited();
+        button->click();
+        during.stop();
+        prompt.onShow = nullptr;
+
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_TRUE(observed);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(prompt.shown.size(), action.messages);
+        if (action.waited >= 0) {
+            EXPECT_EQ(clock.waited() - waitedBefore, action.waited);
+        }
+        for (QPushButton* b : std::as_const(buttons))
+            EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+        // Once the action has ended the dialog closes as usual.
+        dialog->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialog.isNull());
+    }
+}
+
+TEST_F(SettingsDialogTest, AStoredPasswordThatCannotBeReadLeavesTheRestAndItsStoredValue) {
+    const QString outra = gravaSenha(u"outra"_qs, QTime(8, 0));
+    install.writeFile(u"confNotificacao.ini"_qs,
+                      ("[EMAIL]\r\nEmail=loja@exemplo.com.br\r\nPorta=2525\r\nSenha=segredo\r\n"
+                       "[SMS]\r\nConta=conta.loja\r\nSenha=" +
+                       outra.toLatin1() +
+                       "\r\n[WHATSAPP]\r\nEnvioArquivoAutomatico=1\r\nModeloCarta=ANIVER 2\r\n"));
+    TfrmConfEmail dialog(*principal);
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_TRUE(prompt.shown[0].text.contains(u"senha gravada para Email"_qs))
+        << prompt.shown[0].text.toStdString();
+    EXPECT_FALSE(prompt.shown[0].text.contains(u"segredo"_qs));
+    EXPECT_TRUE(box(dialog, 0, u"Senha"_qs)->text().isEmpty());
+    EXPECT_EQ(box(dialog, 0, u"Email de Envio"_qs)->text(), u"loja@exemplo.com.br"_qs);
+    EXPECT_EQ(box(dialog, 0, u"Porta"_qs)->text(), u"2525"_qs);
+    EXPECT_EQ(box(dialog, 1, u"Senha"_qs)->text(), u"outra"_qs);
+    EXPECT_EQ(box(dialog, 1, u"Conta"_qs)->text(), u"conta.loja"_qs);
+    EXPECT_TRUE(control<QCheckBox>(dialog, 2, u"Envio de arquivo automático"_qs)->isChecked());
+
+    // Saving keeps the value that did not load and everything else that did.
+    box(dialog, 1, u"Conta"_qs)->setText(u"nova"_qs);
+    dialog.criaIni(settingsFile());
+    EXPECT_EQ(ini(u"EMAIL"_qs, u"Senha"_qs), u"segredo"_qs);
+    EXPECT_EQ(ini(u"EMAIL"_qs, u"Porta"_qs), u"2525"_qs);
+    EXPECT_EQ(ini(u"WHATSAPP"_qs, u"EnvioArquivoAutomatico"_qs), u"1"_qs);
+    EXPECT_EQ(ini(u"WHATSAPP"_qs, u"ModeloCarta"_qs), u"ANIVER 2"_qs);
+    EXPECT_EQ(ini(u"SMS"_qs, u"Conta"_qs), u"nova"_qs);
+    EXPECT_EQ(leSenha(ini(u"SMS"_qs, u"Senha"_qs)), u"outra"_qs);
+    EXPECT_EQ(prompt.shown.size(), 1);
+
+    // A password typed anew replaces it.
+    box(dialog, 0, u"Senha"_qs)->setText(u"certa"_qs);
+    dialog.criaIni(settingsFile());
+    EXPECT_EQ(leSenha(ini(u"EMAIL"_qs, u"Senha"_qs)), u"certa"_qs);
+}
+
+TEST_F(SettingsDialogTest, ARefusedPasswordCharacterKeepsItsStoredValueAndTheRestIsSaved) {
+    IniFile::write(settingsFile(), u"EMAIL"_qs, u"Senha"_qs, gravaSenha(u"antiga"_qs, QTime(8, 0)));
+    TfrmConfEmail dialog(*principal);
+    box(dialog, 0, u"Senha"_qs)->setText(u"senha€"_qs);
+    box(dialog, 1, u"Conta"_qs)->setText(u"conta.loja"_qs);
+    control<QCheckBox>(dialog, 2, u"Envio de arquivo automático"_qs)->click();
+
+    ASSERT_EQ(prompt.shown.size(), 1);
+    const QString text = prompt.shown[0].text;
+    EXPECT_TRUE(text.contains(u"(posição 6)"_qs)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"demais configurações foram gravadas"_qs)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"€"_qs));
+    EXPECT_EQ(ini(u"SMS"_qs, u"Conta"_qs), u"conta.loja"_qs);
+    EXPECT_EQ(ini(u"WHATSAPP"_qs, u"EnvioArquivoAutomatico"_qs), u"1"_qs);
+    EXPECT_EQ(leSenha(ini(u"EMAIL"_qs, u"Senha"_qs)), u"antiga"_qs);
+    EXPECT_EQ(box(dialog, 0, u"Senha"_qs)->text(), u"senha€"_qs);
+}
+
+TEST_F(SettingsDialogTest, OneSaveIsOneWriteAndAFailedWriteSaysWhereAndWhy) {
+    TfrmConfEmail dialog(*principal);
+    box(dialog, 1, u"Conta"_qs)->setText(u"conta.loja"_qs);
+    WriteCounter writes(install.folder());
+    control<QCheckBox>(dialog, 2, u"Envio de arquivo automático"_qs)->click();
+    EXPECT_EQ(writes.writesOf(u"confNotificacao.ini"_qs), 1);
+    EXPECT_EQ(ini(u"SMS"_qs, u"Conta"_qs), u"conta.loja"_qs);
+    ASSERT_TRUE(prompt.shown.isEmpty());
+
+    const QByteArray before = install.readFile(u"confNotificacao.ini"_qs);
+    const QByteArray folder = QFile::encodeName(install.folder());
+    ::chmod(folder.constData(), 0500);
+    {
+        const FileModesObeyed obeyed;
+        box(dialog, 1, u"Conta"_qs)->setText(u"outra.conta"_qs);
+        control<QCheckBox>(dialog, 2, u"Envio de arquivo automático"_qs)->click();
+    }
+    ::chmod(folder.constData(), 0700);
+    ASSERT_EQ(prompt.shown.size(), 1);
+    const QString text = prompt.shown[0].text;
+    const QString prefix = u"Não foi possível gravar as configurações em "_qs +
+                           QDir::toNativeSeparators(settingsFile()) + u": "_qs;
+    EXPECT_TRUE(text.startsWith(prefix)) << text.toStdString();
+    EXPECT_GT(text.size(), prefix.size() + 3) << "the system's reason";
+    EXPECT_EQ(install.readFile(u"confNotificacao.ini"_qs), before);
+}
+
+TEST_F(SettingsDialogTest, AnUnreadableSettingsFileIsSaidAndNeverOverwritten) {
+    install.writeFile(u"confNotificacao.ini"_qs,
+                      "[SMS]\r\nConta=conta.loja\r\n[WHATSAPP]\r\nEnvioArquivoAutomatico=1\r\n");
+    const QByteArray file = QFile::encodeName(settingsFile());
+    ::chmod(file.constData(), 0200);
+    {
+        const FileModesObeyed obeyed;
+        principal->tray().action(u"Configuração de Email e SMS"_qs)->trigger();
+    }
+    ::chmod(file.constData(), 0600);
+    TfrmConfEmail* dialog = settings->dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_TRUE(prompt.shown[0].text.startsWith(u"Não foi possível ler o arquivo de configurações "_qs +
+                                                QDir::toNativeSeparators(settingsFile()) + u": "_qs))
+        << prompt.shown[0].text.toStdString();
+    EXPECT_TRUE(box(*dialog, 1, u"Conta"_qs)->text().isEmpty());
+
+    // Readable again by the time the blank dialog closes: it is still not written over.
+    const QByteArray before = install.readFile(u"confNotificacao.ini"_qs);
+    dialog->close();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(install.readFile(u"confNotificacao.ini"_qs), before);
+    ASSERT_EQ(prompt.shown.size(), 2);
+    EXPECT_TRUE(prompt.shown[1].text.startsWith(u"As configurações não foram gravadas"_qs))
+        << prompt.shown[1].text.toStdString();
+
+    // Shown again, the kept dialog reads the file afresh.
+    principal->tray().action(u"Configuração de Email e SMS"_qs)->trigger();
+    EXPECT_EQ(box(*dialog, 1, u"Conta"_qs)->text(), u"conta.loja"_qs);
+    dialog->close();
+    EXPECT_EQ(prompt.shown.size(), 2);
+    EXPECT_EQ(ini(u"WHATSAPP"_qs, u"EnvioArquivoAutomatico"_qs), u"1"_qs);
+}
+
+// The rule sets the port for the provider: it must not overwrite a chosen port when the address
+// was only passed through, nor when the window merely loses the focus or closes.
+TEST_F(SettingsDialogTest, TheAddressRuleRunsOnlyForAChangedAddressLeftForAnotherControl) {
+    IniFile::write(settingsFile(), u"EMAIL"_qs, u"Email"_qs, u"loja@exemplo.com.br"_qs);
+    IniFile::write(settingsFile(), u"EMAIL"_qs, u"Porta"_qs, u"55747"_qs);
+    enum class Leave { OtherControl, OtherWindow, Close };
+    const struct {
+        QString address;
+        Leave leave;
+        QString port;
+    } cases[] = {
+        {u"loja@exemplo.com.br"_qs, Leave::OtherControl, u"55747"_qs},
+        {u"nova@exemplo.com.br"_qs, Leave::OtherControl, u"587"_qs},
+        {u"nova@exemplo.com.br"_qs, Leave::OtherWindow, u"55747"_qs},
+        {u"nova@exemplo.com.br"_qs, Leave::Close, u"55747"_qs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address.toStdString() + " leaving by " + std::to_string(int(c.leave)));
+        IniFile::write(settingsFile(), u"EMAIL"_qs, u"Email"_qs, u"loja@exemplo.com.br"_qs);
+        TfrmConfEmail dialog(*principal);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        dialog.tabs()->setCurrentIndex(0);
+        QLineEdit* email = box(dialog, 0, u"Email de Envio"_qs);
+        QLineEdit* porta = box(dialog, 0, u"Porta"_qs);
+        email->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(email->hasFocus());
+        email->setText(c.address);
+        switch (c.leave) {
+        case Leave::OtherControl:
+            porta->setFocus(Qt::MouseFocusReason);
+            break;
+        case Leave::OtherWindow: {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+            break;
+        }
+        case Leave::Close:
+            dialog.close();
+            break;
+        }
+        EXPECT_EQ(porta->text(), c.port);
+        dialog.close();
+        EXPECT_EQ(ini(u"EMAIL"_qs, u"Porta"_qs), c.port);
+        IniFile::write(settingsFile(), u"EMAIL"_qs, u"Porta"_qs, u"55747"_qs);
+    }
 }
 
 } // namespace
