@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
+#include <QSet>
 
 #include <csignal>
 
@@ -136,6 +138,18 @@ TEST_F(Main, TrayMenu) {
     actions[0]->trigger();
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(engine->shutdowns, 1);
+}
+
+// The notification area shows the relay's own picture, not an empty square.
+TEST_F(Main, TrayIconShowsItsPicture) {
+    const QImage image = window->tray().picture().pixmap(32, 32).toImage();
+    ASSERT_FALSE(image.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 8);
 }
 
 TEST_F(Main, EndsWhenTheLastNotifierIsGoneOrTheEngineDisconnects) {
