@@ -62,7 +62,7 @@ public:
 
     // How long Send waits for the page to answer; SendFile waits longer for a larger file.
     static constexpr int kSendTimeoutMs = 30000;
-    // The extra wait for each byte of an attachment: the page uploads it before it answers.
+    // The page uploads an attachment before it answers: each this many bytes add a second.
     static constexpr qint64 kBytesPerExtraSecond = 100 * 1024;
     static int sendFileTimeoutMs(qint64 fileSize) {
         const qint64 extra = std::max<qint64>(0, fileSize) / kBytesPerExtraSecond * 1000;
