@@ -137,7 +137,7 @@ std::optional<FilaProcesso::Row> SendAttempts::nextDueRow(const QDateTime& now,
     if (!query.prepare(QStringLiteral("select f.id, f.telefone, f.arquivo, f.status from filaprocesso f"
                                       " left join tentativas t on t.chave = 'fila:' || f.id"
                                       " where f.status = :status and coalesce(t.encerrada, 0) = 0"
-                                      "   and (t.ultima is null or t.ultima <= :limite)"
+                                      "   and (t.ultima is null or t.ultima <= :limite or t.ultima > :agora)"
                                       " order by coalesce(t.ultima, 0), f.id"))) {
         // Without the attempts table the queue still goes out, oldest first.
         const auto row = m_fila.nextWaiting();
@@ -145,6 +145,7 @@ std::optional<FilaProcesso::Row> SendAttempts::nextDueRow(const QDateTime& now,
     }
     query.bindValue(QStringLiteral(":status"), statusWaiting);
     query.bindValue(QStringLiteral(":limite"), now.toMSecsSinceEpoch() - kRetryPauseMs);
+    query.bindValue(QStringLiteral(":agora"), now.toMSecsSinceEpoch());
     if (!query.exec())
         return std::nullopt;
     while (query.next()) {

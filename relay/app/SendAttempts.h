@@ -35,9 +35,13 @@ public:
         QString motivo;
 
         bool givesUp() const { return tentativas >= kGiveUpAttempts && conectadoMs >= kGiveUpConnectedMs; }
-        // Whether the pause after the last attempt has passed at `now`.
+        // Whether the pause after the last attempt has passed at `now`; a last attempt in the future
+        // (the system clock was set back) does not hold the message up.
         bool due(const QDateTime& now) const {
-            return !ultima.isValid() || ultima.msecsTo(now) >= kRetryPauseMs;
+            if (!ultima.isValid())
+                return true;
+            const qint64 since = ultima.msecsTo(now);
+            return since < 0 || since >= kRetryPauseMs;
         }
     };
 
