@@ -5,12 +5,10 @@
 #include "relay/browser/TFrmConsole.h"
 #include "relay/engine/TWhatsEngine.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QLoggingCategory>
 #include <QWidget>
-
-#include <memory>
-#include <optional>
 
 namespace {
 Q_LOGGING_CATEGORY(lcRelayAdapter, "qorva.relay.adapter")
@@ -89,40 +87,53 @@ void TWhatsEngineRelayAdapter::requireWhatsAppId(const QString& number) {
         throw UserError(m_engine.messages().NumeroInvalido);
 }
 
-bool TWhatsEngineRelayAdapter::waitTaken(const std::function<void(TSendDone)>& send) {
-    // Shared with the engine's closures, which may answer after this wait has given up.
-    auto result = std::make_shared<std::optional<TSendResult>>();
-    send([result](TSendResult r) { *result = r; });
-    constexpr int kStepMs = 20;
-    for (int waited = 0; !*result && !m_shutDown && waited < kSendTimeoutMs; waited += kStepMs)
-        m_clock.wait(kStepMs);
-    if (!*result) {
-        qCWarning(lcRelayAdapter) << "the page did not take the message in time";
-        return false;
-    }
-    switch (**result) {
+namespace {
+
+PageOutcome outcomeOf(TSendResult result, bool attachment) {
+    switch (result) {
     case TSendResult::Taken:
-    case TSendResult::Refused: // reported through the error event, which the relay ignores
-        return true;
+        return PageOutcome::Taken;
+    case TSendResult::Refused:
+        // Before the page: an empty text is reported through the error event, which the relay
+        // ignores; an attachment the engine could not read did not go.
+        return attachment ? PageOutcome::NotTaken : PageOutcome::Taken;
     case TSendResult::PageRefused:
-        throw UserError(m_engine.messages().ErroDesconhecido);
+        return PageOutcome::Refused;
     case TSendResult::NotTaken:
         break;
     }
-    return false;
+    return PageOutcome::NotTaken;
 }
 
-bool TWhatsEngineRelayAdapter::Send(const QString& phoneNumber, const QString& message,
-                                    const QString& etapa) {
+} // namespace
+
+SendAnswer TWhatsEngineRelayAdapter::waitTaken(const std::function<void(TSendDone)>& send, int timeoutMs,
+                                               bool attachment) {
+    // Shared with the engine's closures: an answer that comes after this wait has given up still
+    // reaches the caller through it.
+    const SendAnswer answer;
+    send([answer, attachment](TSendResult r) { answer.give(outcomeOf(r, attachment)); });
+    constexpr int kStepMs = 20;
+    for (int waited = 0; answer.pending() && !m_shutDown && waited < timeoutMs; waited += kStepMs)
+        m_clock.wait(kStepMs);
+    if (answer.pending())
+        qCWarning(lcRelayAdapter) << "no answer from the page yet; the call may still be running";
+    return answer;
+}
+
+SendAnswer TWhatsEngineRelayAdapter::Send(const QString& phoneNumber, const QString& message,
+                                          const QString& etapa) {
     requireWhatsAppId(phoneNumber);
-    return waitTaken([&](TSendDone done) { m_engine.Send(phoneNumber, message, etapa, std::move(done)); });
+    return waitTaken([&](TSendDone done) { m_engine.Send(phoneNumber, message, etapa, std::move(done)); },
+                     kSendTimeoutMs, false);
 }
 
-bool TWhatsEngineRelayAdapter::SendFile(const QString& phoneNumber, const QString& fileName,
-                                        const QString& message) {
+SendAnswer TWhatsEngineRelayAdapter::SendFile(const QString& phoneNumber, const QString& fileName,
+                                              const QString& message) {
     requireWhatsAppId(phoneNumber);
     return waitTaken(
-        [&](TSendDone done) { m_engine.SendFile(phoneNumber, fileName, message, std::move(done)); });
+        [&](TSendDone done) { m_engine.SendFile(phoneNumber, fileName, message, std::move(done)); },
+        sendFileTimeoutMs(QFileInfo(fileName.trimmed()).size()), true);
 }
 
 void TWhatsEngineRelayAdapter::Logtout() {

@@ -25,8 +25,8 @@ public:
     bool FormQrCodeShowing() const override;
     void showFormQrCode() override;
     QString MyNumber() const override;
-    bool Send(const QString& phoneNumber, const QString& message, const QString& etapa) override;
-    bool SendFile(const QString& phoneNumber, const QString& fileName, const QString& message) override;
+    SendAnswer Send(const QString& phoneNumber, const QString& message, const QString& etapa) override;
+    SendAnswer SendFile(const QString& phoneNumber, const QString& fileName, const QString& message) override;
     void Logtout() override;
     void Disconnect() override;
     void ShutDown() override;
@@ -40,8 +40,9 @@ private:
     // The engine only reports a bad number through its error event, which the relay ignores; the
     // intake needs to know at once, so the number is checked here the way the engine checks it.
     void requireWhatsAppId(const QString& number);
-    // Hands a send to the engine and waits, the event loop running, for its result.
-    bool waitTaken(const std::function<void(TSendDone)>& send);
+    // Hands a send to the engine and waits, the event loop running, up to `timeoutMs` for the
+    // page's answer.
+    SendAnswer waitTaken(const std::function<void(TSendDone)>& send, int timeoutMs, bool attachment);
 
     TWhatsEngine& m_engine;
     Clock& m_clock;

@@ -46,6 +46,9 @@ public:
     bool commit(QString* error = nullptr);
     void rollback();
 
+    // The database connection, for the tables the relay keeps beside the queue.
+    QString connection() const { return m_connection; }
+
     // The statements as they are run, line by line.
     static QString createStatement();
     static QString insertStatement();

@@ -9,31 +9,57 @@
 #include "relay/app/FileMove.h"
 #include "relay/app/RelayEngine.h"
 #include "relay/app/RelayLog.h"
+#include "relay/app/SendAttempts.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <array>
+#include <algorithm>
 #include <exception>
 
-FileIntake::FileIntake(const QString& programFolder, RelayEngine& engine, FilaProcesso& fila, Clock& clock)
+FileIntake::FileIntake(const QString& programFolder, RelayEngine& engine, FilaProcesso& fila,
+                       SendAttempts& attempts, Clock& clock)
     : m_folder(programFolder)
     , m_pasta(programFolder + HandOff::handOffFolder())
     , m_enviados(programFolder + HandOff::sentFolder())
     , m_naoEnviados(programFolder + HandOff::notSentFolder())
     , m_engine(engine)
     , m_fila(fila)
+    , m_attempts(attempts)
     , m_clock(clock) {}
 
 bool FileIntake::relayInstalled() const {
     return HandOff::relayInstalled(m_folder);
 }
 
-std::optional<FileIntake::Found> FileIntake::nextFile() const {
-    std::array<QString, std::size(HandOff::intakeOrder)> first;
+bool FileIntake::awaiting(const QString& name) const {
+    return std::any_of(m_awaiting.cbegin(), m_awaiting.cend(),
+                       [&name](const Awaiting& a) { return a.message.name == name; });
+}
+
+std::optional<FileIntake::Found> FileIntake::nextFile() {
+    struct Candidate {
+        HandOff::MessageKind kind;
+        QString name;
+        std::optional<SendAttempts::Record> record;
+    };
+    const auto before = [](const Candidate& a, const Candidate& b) {
+        if (a.record.has_value() != b.record.has_value())
+            return !a.record.has_value();
+        if (a.record && a.record->ultima != b.record->ultima)
+            return a.record->ultima < b.record->ultima;
+        if (a.kind != b.kind)
+            return static_cast<int>(a.kind) < static_cast<int>(b.kind);
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    };
+    const QHash<QString, SendAttempts::Record> records = m_attempts.files();
+    const QDateTime now = m_clock.now();
+    QSet<QString> present;
+    std::optional<Candidate> best;
     QDirIterator it(m_pasta, QDir::Files | QDir::Hidden | QDir::System);
     while (it.hasNext()) {
         it.next();
@@ -41,15 +67,26 @@ std::optional<FileIntake::Found> FileIntake::nextFile() const {
         const auto kind = HandOff::messageKindOf(name);
         if (!kind)
             continue;
-        QString& best = first[static_cast<size_t>(*kind)];
-        if (best.isEmpty() || name.compare(best, Qt::CaseInsensitive) < 0)
-            best = name;
+        present.insert(name);
+        if (awaiting(name))
+            continue;
+        Candidate candidate{*kind, name, std::nullopt};
+        if (const auto record = records.constFind(name); record != records.cend()) {
+            if (!record->due(now))
+                continue;
+            candidate.record = *record;
+        }
+        if (!best || before(candidate, *best))
+            best = std::move(candidate);
     }
-    for (HandOff::MessageKind kind : HandOff::intakeOrder) {
-        if (!first[static_cast<size_t>(kind)].isEmpty())
-            return Found{kind, first[static_cast<size_t>(kind)]};
+    // The counts of messages that someone took out of the hand-off folder.
+    for (auto record = records.cbegin(); record != records.cend(); ++record) {
+        if (!present.contains(record.key()))
+            m_attempts.forget(SendAttempts::fileKey(record.key()));
     }
-    return std::nullopt;
+    if (!best)
+        return std::nullopt;
+    return Found{best->kind, best->name};
 }
 
 FileIntake::ReadResult FileIntake::readMessageFile(const QString& path, QByteArray& bytes) {
@@ -82,52 +119,109 @@ void FileIntake::EnviarMensagemWhatsAPP(const QString& ArquivoNome, const QStrin
     if (!relayInstalled())
         return;
     ensureResultFolders();
-    QByteArray bytes;
-    bool accepted = true;
-    const ReadResult read = readMessageFile(ArqIni, bytes);
-    switch (read) {
+    Message message;
+    message.kind = HandOff::messageKindOf(ArquivoNome).value_or(HandOff::MessageKind::BirthdayLetter);
+    message.name = ArquivoNome;
+    message.path = ArqIni;
+    message.sentPath = PastaEnvio;
+    message.notSentPath = PastaNaoEnvio;
+    switch (readMessageFile(ArqIni, message.bytes)) {
     case ReadResult::Later:
         return;
     case ReadResult::GaveUp:
-        accepted = false;
+        message.read = false;
+        fileLetter(message, false);
+        return;
+    case ReadResult::Read:
         break;
-    case ReadResult::Read: {
-        const QString text = joinLinesCrLf(splitLines(decodeWithByteOrderMark(bytes).text));
-        const QString destino = HandOff::letterDestination(ArquivoNome);
-        try {
-            if (!m_engine.Send(destino, text, QString())) {
-                // Not taken by the page: the letter stays for a later tick.
-                qCInfo(lcRelay) << "letter not taken, kept for later:" << ArquivoNome;
-                return;
-            }
-            if (onSent)
-                onSent();
-        } catch (const std::exception& e) {
-            accepted = false;
-            qCInfo(lcRelay) << "letter refused:" << ArquivoNome << e.what();
+    }
+    const QString text = joinLinesCrLf(splitLines(decodeWithByteOrderMark(message.bytes).text));
+    SendAnswer answer;
+    try {
+        answer = m_engine.Send(HandOff::letterDestination(ArquivoNome), text, QString());
+    } catch (const std::exception& e) {
+        qCInfo(lcRelay) << "letter refused:" << ArquivoNome << e.what();
+        fileLetter(message, false);
+        return;
+    }
+    if (answer.pending()) {
+        qCInfo(lcRelay) << "letter awaits the page's answer:" << ArquivoNome;
+        m_awaiting.append({message, answer});
+        return;
+    }
+    answered(message, *answer.outcome());
+}
+
+void FileIntake::settleLateAnswers() {
+    for (qsizetype i = 0; i < m_awaiting.size();) {
+        if (m_awaiting[i].answer.pending()) {
+            ++i;
+            continue;
         }
-        break;
+        const Awaiting late = m_awaiting.takeAt(i);
+        qCInfo(lcRelay) << "late answer for" << late.message.name;
+        answered(late.message, *late.answer.outcome());
     }
-    }
-    if (read == ReadResult::Read && !stillHolds(ArqIni, bytes)) {
-        qCInfo(lcRelay) << "a new letter came under the name of the one just sent, kept for later:"
-                        << ArquivoNome;
-        const QString& filedAs = accepted ? PastaEnvio : PastaNaoEnvio;
-        fileWhatWasRead(bytes, filedAs, filedAs + u"-2");
+}
+
+void FileIntake::answered(const Message& message, PageOutcome outcome) {
+    if (outcome != PageOutcome::Taken) {
+        notTaken(message, outcome);
         return;
     }
-    if (!accepted) {
-        // A refused letter of a name already filed as not sent gets the same "-2" second chance as a
-        // sent one; without it the letter would be taken in again at every tick.
-        if (!moveFileNoReplace(ArqIni, PastaNaoEnvio) && !moveFileNoReplace(ArqIni, PastaNaoEnvio + u"-2"))
-            QFile::remove(ArqIni);
+    m_attempts.forget(SendAttempts::fileKey(message.name));
+    if (onSent)
+        onSent();
+    if (message.kind == HandOff::MessageKind::Document)
+        queueAndFile(message, true);
+    else
+        fileLetter(message, true);
+}
+
+void FileIntake::notTaken(const Message& message, PageOutcome outcome) {
+    const QString motivo = outcome == PageOutcome::Refused
+                               ? QStringLiteral("o WhatsApp Web recusou a mensagem")
+                               : QStringLiteral("o WhatsApp Web não recebeu a mensagem");
+    const QString key = SendAttempts::fileKey(message.name);
+    const SendAttempts::Record record = m_attempts.note(
+        key, QString::fromLatin1(QCryptographicHash::hash(message.bytes, QCryptographicHash::Sha1).toHex()),
+        m_clock.now(), connectedSession ? connectedSession() : 0, motivo);
+    if (!record.givesUp()) {
+        qCInfo(lcRelay) << "not taken, tried again later:" << message.name << "attempt" << record.tentativas;
         return;
     }
-    // Once the first move has succeeded, a file now under the hand-off name is a new letter.
-    if (!moveFileNoReplace(ArqIni, PastaEnvio)) {
-        moveFileNoReplace(ArqIni, PastaEnvio + u"-2");
-        QFile::remove(ArqIni);
+    qCWarning(lcRelay) << "given up after" << record.tentativas << "attempts:" << message.name;
+    m_attempts.forget(key);
+    const QString filedAs = message.kind == HandOff::MessageKind::Document
+                                ? fileDocumentRead(message, message.notSentPath)
+                                : fileLetter(message, false);
+    if (filedAs.isEmpty())
+        return;
+    const QString format = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+    const QString text = QStringLiteral("Mensagem não enviada: %1 em %2 tentativas, de %3 a %4.\r\n")
+                             .arg(motivo)
+                             .arg(record.tentativas)
+                             .arg(record.primeira.toString(format), record.ultima.toString(format));
+    QString error;
+    if (!HandOff::writeFileAtomically(errorFileFor(filedAs), Ansi::encode(text), &error))
+        qCWarning(lcRelay) << "error file not written beside" << filedAs << error;
+}
+
+QString FileIntake::fileLetter(const Message& message, bool sent) {
+    const QString& to = sent ? message.sentPath : message.notSentPath;
+    if (message.read && !stillHolds(message.path, message.bytes)) {
+        qCInfo(lcRelay) << "a new letter came under the name of the one just handled, kept for later:"
+                        << message.name;
+        return fileWhatWasRead(message.bytes, to, to + u"-2");
     }
+    // A second letter of a name already filed gets "-2"; once a move has succeeded, a file now under
+    // the hand-off name is a new letter and stays.
+    if (move(message.path, to))
+        return to;
+    if (move(message.path, to + u"-2"))
+        return to + u"-2";
+    QFile::remove(message.path);
+    return {};
 }
 
 QString FileIntake::documentText(const QString& mensagem) {
@@ -145,57 +239,65 @@ void FileIntake::EnviaArquivoWhats(const QString& ArquivoNome, const QString& Ar
         return;
     const QString resultName = HandOff::documentResultName(ArquivoNome);
     ensureResultFolders();
-
-    QByteArray bytes;
-    switch (readMessageFile(ArqIni, bytes)) {
+    Message message;
+    message.kind = HandOff::MessageKind::Document;
+    message.name = ArquivoNome;
+    message.path = ArqIni;
+    message.sentPath = m_enviados + resultName;
+    message.notSentPath = m_naoEnviados + resultName;
+    switch (readMessageFile(ArqIni, message.bytes)) {
     case ReadResult::Later:
         return;
     case ReadResult::GaveUp:
-        fileDocument(ArqIni, m_naoEnviados + resultName);
+        fileDocument(ArqIni, message.notSentPath);
         return;
     case ReadResult::Read:
         break;
     }
-    const DecodedText decoded = decodeWithByteOrderMark(bytes);
+    const DecodedText decoded = decodeWithByteOrderMark(message.bytes);
     const QStringList lines = splitLines(decoded.text);
     const QString section = HandOff::documentSection.toString();
-    const QString pdf = trimBlanks(IniFile::valueIn(lines, section, HandOff::keyArquivoPDF.toString()));
-    const QString xml = trimBlanks(IniFile::valueIn(lines, section, HandOff::keyArquivoXML.toString()));
-    const QString numero =
-        FormataTelefone(IniFile::valueIn(lines, section, HandOff::keyNumeroDestino.toString()));
+    message.pdf = trimBlanks(IniFile::valueIn(lines, section, HandOff::keyArquivoPDF.toString()));
+    message.xml = trimBlanks(IniFile::valueIn(lines, section, HandOff::keyArquivoXML.toString()));
+    message.numero = FormataTelefone(IniFile::valueIn(lines, section, HandOff::keyNumeroDestino.toString()));
     QString mensagem = IniFile::valueIn(lines, section, HandOff::keyMensagem.toString());
     // Without a mark the ERP may have written UTF-8 or ANSI; a file that is valid UTF-8 throughout
     // is taken as UTF-8.
-    if (decoded.encoding == TextEncoding::Ansi && isValidUtf8(bytes))
+    if (decoded.encoding == TextEncoding::Ansi && isValidUtf8(message.bytes))
         mensagem = QString::fromUtf8(Ansi::encode(mensagem));
 
-    bool accepted = true;
+    SendAnswer answer;
     try {
-        if (!m_engine.Send(numero, documentText(mensagem), QString())) {
-            // Not taken by the page: nothing is queued, and the file stays for a later tick.
-            qCInfo(lcRelay) << "document not taken, kept for later:" << ArquivoNome;
-            return;
-        }
-        if (onSent)
-            onSent();
+        answer = m_engine.Send(message.numero, documentText(mensagem), QString());
     } catch (const std::exception& e) {
-        accepted = false;
         qCInfo(lcRelay) << "document refused:" << ArquivoNome << e.what();
+        queueAndFile(message, false);
+        m_clock.wait(300);
+        return;
     }
+    if (answer.pending()) {
+        qCInfo(lcRelay) << "document awaits the page's answer:" << ArquivoNome;
+        m_awaiting.append({message, answer});
+        return;
+    }
+    answered(message, *answer.outcome());
+    m_clock.wait(300);
+}
 
+void FileIntake::queueAndFile(const Message& message, bool accepted) {
     int queued = 0;
-    if (accepted && !numero.isEmpty()) {
+    if (accepted && !message.numero.isEmpty()) {
         // The rows of one document are committed together before its file leaves the hand-off
         // folder: a kill in between takes the file in again rather than losing an attachment.
         const bool inTransaction = m_fila.transaction();
         const QDateTime now = m_clock.now();
-        const std::pair<QString, QString> attachments[] = {{xml, QStringLiteral("erroxml.txt")},
-                                                           {pdf, QStringLiteral("errodf.txt")}};
+        const std::pair<QString, QString> attachments[] = {{message.xml, QStringLiteral("erroxml.txt")},
+                                                           {message.pdf, QStringLiteral("errodf.txt")}};
         for (const auto& [path, errorFile] : attachments) {
             if (path.isEmpty() || !QFileInfo(path).isFile())
                 continue;
             QString error;
-            if (m_fila.insert(numero, path, now, &error))
+            if (m_fila.insert(message.numero, path, now, &error))
                 ++queued;
             else
                 writeErrorFile(errorFile, error);
@@ -206,26 +308,38 @@ void FileIntake::EnviaArquivoWhats(const QString& ArquivoNome, const QString& Ar
             queued = 0;
         }
     }
-    const bool sent = accepted && (queued > 0 || (xml.isEmpty() && pdf.isEmpty()));
-    const QString filedAs = (sent ? m_enviados : m_naoEnviados) + resultName;
-    if (stillHolds(ArqIni, bytes)) {
-        fileDocument(ArqIni, filedAs);
+    const bool sent = accepted && (queued > 0 || (message.xml.isEmpty() && message.pdf.isEmpty()));
+    fileDocumentRead(message, sent ? message.sentPath : message.notSentPath);
+}
+
+QString FileIntake::fileDocumentRead(const Message& message, const QString& to) {
+    if (stillHolds(message.path, message.bytes)) {
+        fileDocument(message.path, to);
     } else {
-        qCInfo(lcRelay) << "a new document came under the name of the one just sent, kept for later:"
-                        << ArquivoNome;
-        QFile::remove(filedAs);
-        fileWhatWasRead(bytes, filedAs, QString());
+        qCInfo(lcRelay) << "a new document came under the name of the one just handled, kept for later:"
+                        << message.name;
+        QFile::remove(to);
+        fileWhatWasRead(message.bytes, to, QString());
     }
-    m_clock.wait(300);
+    return to;
 }
 
 void FileIntake::fileDocument(const QString& from, const QString& to) {
     QFile::remove(to);
-    if (!moveFileNoReplace(from, to)) {
-        QFile::remove(to);
-        moveFileNoReplace(from, to);
-    }
-    QFile::remove(from);
+    // Once a move has succeeded, a file now under the hand-off name is a new document and stays.
+    if (move(from, to))
+        return;
+    QFile::remove(to);
+    if (!move(from, to))
+        QFile::remove(from);
+}
+
+bool FileIntake::move(const QString& from, const QString& to) {
+    if (!moveFileNoReplace(from, to))
+        return false;
+    if (onFiled)
+        onFiled(from);
+    return true;
 }
 
 bool FileIntake::stillHolds(const QString& path, const QByteArray& read) {
@@ -235,18 +349,22 @@ bool FileIntake::stillHolds(const QString& path, const QByteArray& read) {
     return file.readAll() == read;
 }
 
-void FileIntake::fileWhatWasRead(const QByteArray& read, const QString& to, const QString& secondChoice) {
+QString FileIntake::fileWhatWasRead(const QByteArray& read, const QString& to, const QString& secondChoice) {
     // Written under a temporary name beside the result first, so that a reader of the result folder
     // never sees half a message.
     QTemporaryFile file(to + QStringLiteral(".XXXXXX.tmp"));
     if (!file.open() || file.write(read) != read.size() || !file.flush()) {
         qCWarning(lcRelay) << "cannot file the message that was read as" << to << file.errorString();
-        return;
+        return {};
     }
     file.close();
-    if (moveFileNoReplace(file.fileName(), to) ||
-        (!secondChoice.isEmpty() && moveFileNoReplace(file.fileName(), secondChoice)))
-        file.setAutoRemove(false);
+    for (const QString& name : {to, secondChoice}) {
+        if (!name.isEmpty() && moveFileNoReplace(file.fileName(), name)) {
+            file.setAutoRemove(false);
+            return name;
+        }
+    }
+    return {};
 }
 
 void FileIntake::writeErrorFile(const QString& name, const QString& text) const {

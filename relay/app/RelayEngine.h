@@ -2,7 +2,41 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <optional>
+
+// What the page made of one message.
+enum class PageOutcome {
+    Taken,    // the page took it
+    NotTaken, // it never ran in the page, or its attachment could not be read
+    Refused,  // the page answered that it did not take it
+};
+
+// The answer to one send, shared with the engine: empty while the page may still be running the
+// call, filled in once when the page answers.
+class SendAnswer {
+public:
+    SendAnswer()
+        : m_state(std::make_shared<std::optional<PageOutcome>>()) {}
+    static SendAnswer of(PageOutcome outcome) {
+        SendAnswer answer;
+        answer.give(outcome);
+        return answer;
+    }
+
+    std::optional<PageOutcome> outcome() const { return *m_state; }
+    bool pending() const { return !m_state->has_value(); }
+    // The first answer counts; later ones are ignored.
+    void give(PageOutcome outcome) const {
+        if (!*m_state)
+            *m_state = outcome;
+    }
+
+private:
+    std::shared_ptr<std::optional<PageOutcome>> m_state;
+};
 
 // What the relay uses of the WhatsApp Web engine, and nothing more. The program adapts the real
 // engine to it; tests put a fake in its place.
@@ -26,22 +60,30 @@ public:
     // The account's own number as the engine formats it; set before onGetMyNumber.
     virtual QString MyNumber() const = 0;
 
-    // How long Send and SendFile wait for the page to take a message.
+    // How long Send waits for the page to answer; SendFile waits longer for a larger file.
     static constexpr int kSendTimeoutMs = 30000;
+    // The page uploads an attachment before it answers: each this many bytes add a second.
+    static constexpr qint64 kBytesPerExtraSecond = 100 * 1024;
+    static int sendFileTimeoutMs(qint64 fileSize) {
+        const qint64 extra = std::max<qint64>(0, fileSize) / kBytesPerExtraSecond * 1000;
+        return static_cast<int>(std::min<qint64>(kSendTimeoutMs + extra, 30 * 60 * 1000));
+    }
 
-    // Sends a text and waits, the event loop running, until the page has taken it: true then.
-    // False when the page did not take it within kSendTimeoutMs or cannot be reached (no session,
-    // page frozen, program ending): nothing counts as sent, and the caller tries again later.
-    // Throws (any std::exception) when the number cannot be made a WhatsApp id or the page refused
-    // the message. Refusals that the engine reports only through its error event (an empty
-    // text), which the relay ignores, return true.
-    [[nodiscard]] virtual bool Send(const QString& phoneNumber, const QString& message,
-                                    const QString& etapa) = 0;
+    // Sends a text and waits, the event loop running, for the page's answer. The answer says
+    // Taken, NotTaken (it never ran in the page or the page cannot be reached: nothing counts as
+    // sent, and the caller tries again later) or Refused (the page answered that it did not take
+    // it). When the page has not answered within kSendTimeoutMs the call may still be running:
+    // the answer is then pending and is filled in when the page answers, however late.
+    // Throws (any std::exception) when the number cannot be made a WhatsApp id; nothing was sent.
+    // Refusals that the engine reports only through its error event (an empty text), which the
+    // relay ignores, answer Taken.
+    [[nodiscard]] virtual SendAnswer Send(const QString& phoneNumber, const QString& message,
+                                          const QString& etapa) = 0;
 
-    // Reads the file now and sends it as Send does a text. A missing or empty file is reported
-    // through the error event and returns true (handed over); throws as Send does.
-    [[nodiscard]] virtual bool SendFile(const QString& phoneNumber, const QString& fileName,
-                                        const QString& message) = 0;
+    // Reads the file now and sends it as Send does a text, waiting sendFileTimeoutMs. A file
+    // that is missing, empty or cannot be read answers NotTaken: the attachment did not go.
+    [[nodiscard]] virtual SendAnswer SendFile(const QString& phoneNumber, const QString& fileName,
+                                              const QString& message) = 0;
 
     // Logs the account out, so that the console shows a new QR code.
     virtual void Logtout() = 0;

@@ -2,12 +2,15 @@
 
 #include "common/text/RelayCopyName.h"
 
-#include <QApplication>
 #include <QIcon>
-#include <QStyle>
+
+void qorvaInitResources();
 
 RelayTray::RelayTray(QObject* parent)
     : QObject(parent) {
+    // The pictures are compiled into a static library, which registers them only when asked.
+    qorvaInitResources();
+    m_picture = QIcon(QStringLiteral(":/pictures/tray.png"));
     connect(m_menu.addAction(QStringLiteral("Finalizar o Parlomat")), &QAction::triggered, this,
             &RelayTray::finalizarChosen);
     m_menu.addSeparator();
@@ -22,10 +25,7 @@ void RelayTray::show() {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
     if (!m_icon) {
-        QIcon icon(QStringLiteral(":/pictures/tray.png"));
-        if (icon.isNull())
-            icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
-        m_icon = std::make_unique<QSystemTrayIcon>(icon);
+        m_icon = std::make_unique<QSystemTrayIcon>(m_picture);
         m_icon->setToolTip(relayName());
         m_icon->setContextMenu(&m_menu);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAction>
+#include <QIcon>
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -17,6 +18,8 @@ public:
     void show();
 
     QMenu& menu() { return m_menu; }
+    // The picture the notification area shows.
+    QIcon picture() const { return m_picture; }
     // The menu entry with this caption, for tests.
     QAction* action(const QString& caption) const;
 
@@ -27,5 +30,6 @@ signals:
 
 private:
     QMenu m_menu;
+    QIcon m_picture;
     std::unique_ptr<QSystemTrayIcon> m_icon;
 };

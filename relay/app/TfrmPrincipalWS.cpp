@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopedValueRollback>
+#include <QSet>
 
 #include <exception>
 
@@ -31,9 +33,9 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
     , m_clock(clock)
     , m_prompt(prompt)
     , m_processes(std::move(processes))
-    , m_intake(programFolder, engine, m_fila, clock)
+    , m_intake(programFolder, engine, m_fila, m_attempts, clock)
     , m_estado(programFolder + RelayStateFile::fileName(), GetComputerNameFunc(), clock,
-               [this] { return m_fila.waitingCount(); })
+               [this] { return m_attempts.openRowCount(); })
     , m_inicia(clock, 200, this)
     , m_mensagem(clock, 1000, this)
     , m_tmrVerificaArquivos(clock, 6000, this)
@@ -55,6 +57,7 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
         QMetaObject::invokeMethod(this, &TfrmPrincipalWS::disconnected, Qt::QueuedConnection);
     };
     m_intake.onSent = [this] { m_estado.noteSent(); };
+    m_intake.connectedSession = [this] { return m_sessao; };
     m_fecharWhats.start();
 }
 
@@ -81,6 +84,7 @@ bool TfrmPrincipalWS::FormCreate() {
         return true;
     }
     m_fila.createTable();
+    m_attempts.createTable();
     if (m_processes.countRunning && m_processes.countRunning(m_vnomewhats) >= 4) {
         qCInfo(lcRelay) << "three copies already run:" << m_vnomewhats;
         finishProgram();
@@ -145,11 +149,15 @@ void TfrmPrincipalWS::mensagemTimer() {
     const QString notice = u"Conectado ao servidor do WhatsAPP: " +
                            m_clock.now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     try {
-        if (!m_engine.Send(m_meuNumero, notice, QString()))
+        if (m_engine.Send(m_meuNumero, notice, QString()).outcome() != PageOutcome::Taken)
             qCInfo(lcRelay) << "connected notice not taken by the page";
     } catch (const std::exception& e) {
         qCInfo(lcRelay) << "connected notice not sent:" << e.what();
     }
+    if (m_finishing)
+        return;
+    if (m_sessao == 0)
+        m_sessao = m_clock.now().toMSecsSinceEpoch();
     m_estado.setEstado(RelayStatePublisher::Estado::Conectado);
     try {
         if (m_engine.consoleExists()) {
@@ -161,65 +169,111 @@ void TfrmPrincipalWS::mensagemTimer() {
     }
     // Rows left waiting by a run that was killed go out first, instead of waiting for the next
     // document. A login that completes again while the send loop drains the queue leaves the loop
-    // running: it opens the intake itself once the queue is empty.
-    if (!m_filamensagem.isActive())
-        runNext(m_fila.nextWaiting().has_value());
+    // running: it opens the intake itself once the queue is empty. Inside a running tick (a new
+    // login during its wait) that tick decides at its end.
+    if (!m_tickRunning && !m_filamensagem.isActive())
+        runNext(rowDue().has_value());
+}
+
+std::optional<FilaProcesso::Row> TfrmPrincipalWS::rowDue() {
+    QSet<qint64> busy;
+    for (auto it = m_awaitingRows.cbegin(); it != m_awaitingRows.cend(); ++it)
+        busy.insert(it.key());
+    return m_attempts.nextDueRow(m_clock.now(), busy);
 }
 
 void TfrmPrincipalWS::tmrVerificaArquivosTimer() {
+    // A tick that fires inside another one's wait leaves the decision to that one.
+    if (m_tickRunning)
+        return;
+    const QScopedValueRollback running(m_tickRunning, true);
     m_tmrVerificaArquivos.stop();
     m_filamensagem.stop();
-    bool sendLoop = false;
     try {
+        m_intake.settleLateAnswers();
+        settleLateRowAnswers();
         if (const auto found = m_intake.nextFile()) {
             const QString& name = found->name;
-            if (found->kind == HandOff::MessageKind::Document) {
+            if (found->kind == HandOff::MessageKind::Document)
                 m_intake.EnviaArquivoWhats(name, Pasta() + name, Enviados() + name, NaoEnviados() + name);
-                sendLoop = m_fila.nextWaiting().has_value();
-            } else {
+            else
                 m_intake.EnviarMensagemWhatsAPP(name, Pasta() + name, Enviados() + name,
                                                 NaoEnviados() + name);
-            }
         }
     } catch (const std::exception& e) {
         reportError(UserError::textOf(e));
     }
-    runNext(sendLoop);
+    // Rows that wait for a retry go out once their pause has passed, whatever kind of file came in.
+    runNext(rowDue().has_value());
 }
 
 void TfrmPrincipalWS::filamensagemTimer() {
+    if (m_tickRunning)
+        return;
+    const QScopedValueRollback running(m_tickRunning, true);
     m_filamensagem.stop();
-    bool sendLoop = false;
     try {
-        if (const auto row = m_fila.nextWaiting()) {
-            bool handedOver = true;
-            bool taken = false;
+        m_intake.settleLateAnswers();
+        settleLateRowAnswers();
+        if (const auto row = rowDue()) {
             try {
-                handedOver = m_engine.SendFile(row->telefone, row->arquivo, QString());
-                taken = handedOver;
+                const SendAnswer answer = m_engine.SendFile(row->telefone, row->arquivo, QString());
+                if (answer.pending()) {
+                    qCInfo(lcRelay) << "queue row" << row->id << "awaits the page's answer";
+                    m_awaitingRows.insert(row->id, answer);
+                } else {
+                    rowAnswered(row->id, *answer.outcome());
+                }
             } catch (const std::exception& e) {
-                // Left waiting, the row would be offered again every tick and hold up the intake
-                // for good; it is handed over once, as the engine's own refusals are.
+                // The number was checked at intake; a row the engine cannot address never goes.
                 qCWarning(lcRelay) << "attachment refused:" << row->arquivo << e.what();
+                m_attempts.close(SendAttempts::rowKey(row->id), QString::fromUtf8(e.what()));
             }
-            if (!handedOver) {
-                // The page did not take it: the row stays waiting and goes out at the next tick.
-                qCInfo(lcRelay) << "queue row" << row->id << "not taken, kept waiting";
-                sendLoop = true;
-            } else if (QString error; m_fila.markSent(row->id, m_clock.now(), &error)) {
-                sendLoop = m_fila.nextWaiting().has_value();
-            } else {
-                // A row that cannot be marked stays waiting and goes out with the next document
-                // rather than every eight seconds.
-                qCWarning(lcRelay) << "queue row" << row->id << "not marked:" << error;
-            }
-            if (taken)
-                m_estado.noteSent();
         }
     } catch (const std::exception& e) {
         reportError(UserError::textOf(e));
     }
-    runNext(sendLoop);
+    runNext(rowDue().has_value());
+}
+
+void TfrmPrincipalWS::rowAnswered(qint64 id, PageOutcome outcome) {
+    const QString key = SendAttempts::rowKey(id);
+    if (outcome == PageOutcome::Taken) {
+        QString error;
+        if (m_fila.markSent(id, m_clock.now(), &error)) {
+            m_attempts.forget(key);
+        } else {
+            // Left open, the row would go to the page again at every tick.
+            qCWarning(lcRelay) << "queue row" << id << "not marked:" << error;
+            m_attempts.close(key, QStringLiteral("enviado, mas não marcado: ") + error);
+        }
+        m_estado.noteSent();
+        return;
+    }
+    const QString motivo = outcome == PageOutcome::Refused
+                               ? QStringLiteral("o WhatsApp Web recusou o arquivo")
+                               : QStringLiteral("o arquivo não foi lido ou o WhatsApp Web não o recebeu");
+    const SendAttempts::Record record = m_attempts.note(key, QString(), m_clock.now(), m_sessao, motivo);
+    if (record.givesUp()) {
+        qCWarning(lcRelay) << "queue row" << id << "given up after" << record.tentativas << "attempts";
+        m_attempts.close(key, motivo);
+    } else {
+        qCInfo(lcRelay) << "queue row" << id << "not taken, tried again later";
+    }
+}
+
+void TfrmPrincipalWS::settleLateRowAnswers() {
+    for (auto it = m_awaitingRows.begin(); it != m_awaitingRows.end();) {
+        if (it->pending()) {
+            ++it;
+            continue;
+        }
+        const qint64 id = it.key();
+        const PageOutcome outcome = *it->outcome();
+        it = m_awaitingRows.erase(it);
+        qCInfo(lcRelay) << "late answer for queue row" << id;
+        rowAnswered(id, outcome);
+    }
 }
 
 void TfrmPrincipalWS::runNext(bool sendLoop) {
@@ -248,6 +302,7 @@ void TfrmPrincipalWS::novoLogin() {
     try {
         m_engine.showConsole();
         m_engine.Logtout();
+        m_sessao = 0;
         m_estado.setEstado(RelayStatePublisher::Estado::AguardandoLogin);
     } catch (const std::exception& e) {
         reportError(UserError::textOf(e));

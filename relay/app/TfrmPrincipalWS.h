@@ -6,7 +6,9 @@
 #include "relay/app/FileIntake.h"
 #include "relay/app/RelayStatePublisher.h"
 #include "relay/app/RelayTray.h"
+#include "relay/app/SendAttempts.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -66,6 +68,9 @@ public:
     Timer& filamensagem() { return m_filamensagem; }
     Timer& FecharWhats() { return m_fecharWhats; }
     FilaProcesso& fila() { return m_fila; }
+    SendAttempts& attempts() { return m_attempts; }
+    // The row the send loop hands over next, if one is due now.
+    std::optional<FilaProcesso::Row> rowDue();
     FileIntake& intake() { return m_intake; }
     RelayTray& tray() { return m_tray; }
     RelayStatePublisher& estado() { return m_estado; }
@@ -76,6 +81,9 @@ signals:
 private:
     // Ends a tick with exactly one of intake and send loop running.
     void runNext(bool sendLoop);
+    // Acts on the page's answer to a row's attachment.
+    void rowAnswered(qint64 id, PageOutcome outcome);
+    void settleLateRowAnswers();
     void disconnected();
     void reportError(const QString& text);
 
@@ -89,6 +97,7 @@ private:
     Prompt& m_prompt;
     Processes m_processes;
     FilaProcesso m_fila;
+    SendAttempts m_attempts{m_fila};
     FileIntake m_intake;
     RelayTray m_tray;
     RelayStatePublisher m_estado;
@@ -97,5 +106,11 @@ private:
     Timer m_tmrVerificaArquivos;
     Timer m_filamensagem;
     Timer m_fecharWhats;
+    // Rows whose attachment may still be running in the page, with their answer to come.
+    QHash<qint64, SendAnswer> m_awaitingRows;
+    // The connected session (when it began, in ms since the epoch); 0 while not connected.
+    qint64 m_sessao = 0;
+    // An intake or send tick is running; events run inside its waits, and no other tick may start.
+    bool m_tickRunning = false;
     bool m_finishing = false;
 };

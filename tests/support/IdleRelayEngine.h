@@ -12,13 +12,13 @@ public:
     bool FormQrCodeShowing() const override { return false; }
     void showFormQrCode() override {}
     QString MyNumber() const override { return {}; }
-    bool Send(const QString&, const QString&, const QString&) override {
+    SendAnswer Send(const QString&, const QString&, const QString&) override {
         ++sends;
-        return true;
+        return SendAnswer::of(PageOutcome::Taken);
     }
-    bool SendFile(const QString&, const QString&, const QString&) override {
+    SendAnswer SendFile(const QString&, const QString&, const QString&) override {
         ++sends;
-        return true;
+        return SendAnswer::of(PageOutcome::Taken);
     }
     void Logtout() override {}
     void Disconnect() override {}

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -19,15 +20,18 @@
 #include <utility>
 
 // Behaves as the engine does towards the relay: a number too short to become a WhatsApp id makes
-// Send and SendFile throw; everything the page takes is recorded. `pageTakes` false plays a page
-// that does not take anything in time (nothing recorded, false returned); `pageRefuses` one that
-// refuses (thrown).
+// Send and SendFile throw; an attachment that is missing, empty or unreadable is not taken;
+// everything the page takes is recorded. `pageTakes` false plays a page that does not take
+// anything (NotTaken), `pageRefuses` one that answers that it did not take it; `pageFor` sets how
+// the page treats one destination number, Late being a call that is still running when the wait
+// ends: its answer comes with answerLate().
 class FakeRelayEngine final : public RelayEngine {
 public:
     struct Sent {
         QString number;
         QString text; // the message, or the file for SendFile
     };
+    enum class Page { Takes, NotTaken, Refuses, Late };
 
     bool Auth() override { return connected; }
     void FormQrCodeStart() override {
@@ -38,28 +42,35 @@ public:
     bool FormQrCodeShowing() const override { return qrShowing; }
     void showFormQrCode() override { qrShowing = true; }
     QString MyNumber() const override { return myNumber; }
-    bool Send(const QString& number, const QString& message, const QString&) override {
+    SendAnswer Send(const QString& number, const QString& message, const QString&) override {
         check(number);
         ++sendCalls;
+        ++callsFor[number];
         if (whilePageIsAsked)
             std::exchange(whilePageIsAsked, {})();
-        if (!pageTakes)
-            return false;
-        if (pageRefuses)
-            throw std::runtime_error("page refused");
-        texts.append({number, message});
-        return true;
+        return answer({number, message}, texts);
     }
-    bool SendFile(const QString& number, const QString& fileName, const QString& message) override {
+    SendAnswer SendFile(const QString& number, const QString& fileName, const QString& message) override {
         if (throwOnSendFile)
             throw std::runtime_error("engine failure");
         check(number);
         EXPECT_TRUE(message.isEmpty());
         ++sendCalls;
-        if (!pageTakes)
-            return false;
-        files.append({number, fileName});
-        return true;
+        ++callsFor[fileName];
+        if (whilePageIsAsked)
+            std::exchange(whilePageIsAsked, {})();
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly) || file.readAll().isEmpty())
+            return SendAnswer::of(PageOutcome::NotTaken);
+        return answer({number, fileName}, files);
+    }
+    // The page answers the calls that were still running; taken ones are recorded.
+    void answerLate(PageOutcome outcome) {
+        for (const Running& running : std::exchange(late, {})) {
+            if (outcome == PageOutcome::Taken)
+                (running.file ? files : texts).append(running.sent);
+            running.answer.give(outcome);
+        }
     }
     void Logtout() override { ++logouts; }
     void Disconnect() override { ++disconnects; }
@@ -85,6 +96,8 @@ public:
     bool throwOnSendFile = false;
     bool pageTakes = true;
     bool pageRefuses = false;
+    QHash<QString, Page> pageFor; // by number
+    QHash<QString, int> callsFor; // by number for texts, by file for attachments
     // Runs once, during the next Send, as events do while the real engine waits for the page.
     std::function<void()> whilePageIsAsked;
     int sendCalls = 0;
@@ -101,6 +114,33 @@ public:
     QList<Sent> files;
 
 private:
+    struct Running {
+        SendAnswer answer;
+        Sent sent;
+        bool file;
+    };
+    SendAnswer answer(const Sent& sent, QList<Sent>& into) {
+        const Page page = pageFor.value(sent.number, !pageTakes    ? Page::NotTaken
+                                                     : pageRefuses ? Page::Refuses
+                                                                   : Page::Takes);
+        switch (page) {
+        case Page::NotTaken:
+            return SendAnswer::of(PageOutcome::NotTaken);
+        case Page::Refuses:
+            return SendAnswer::of(PageOutcome::Refused);
+        case Page::Late: {
+            const SendAnswer running;
+            late.append({running, sent, &into == &files});
+            return running;
+        }
+        case Page::Takes:
+            break;
+        }
+        into.append(sent);
+        return SendAnswer::of(PageOutcome::Taken);
+    }
+    QList<Running> late;
+
     static void check(const QString& number) {
         if (DeixaSoNumero(number).size() < 10)
             throw std::runtime_error("Número inválido");

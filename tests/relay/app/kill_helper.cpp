@@ -31,26 +31,26 @@ public:
     bool Auth() override { return true; }
     bool FormQrCodeShowing() const override { return true; }
     QString MyNumber() const override { return QStringLiteral("1187654321"); }
-    bool Send(const QString& number, const QString& message, const QString&) override {
+    SendAnswer Send(const QString& number, const QString& message, const QString&) override {
         if (DeixaSoNumero(number).size() < 10)
             throw std::runtime_error("Número inválido");
         return take("text\t" + message.trimmed().toUtf8());
     }
-    bool SendFile(const QString&, const QString& fileName, const QString&) override {
+    SendAnswer SendFile(const QString&, const QString& fileName, const QString&) override {
         return take("file\t" + fileName.toUtf8());
     }
 
 private:
-    bool take(const QByteArray& record) {
+    SendAnswer take(const QByteArray& record) {
         step();
         ::usleep(1000);
         // One message in eight is not taken this time (a page that did not answer in time).
         if (m_random.bounded(8) == 0)
-            return false;
+            return SendAnswer::of(PageOutcome::NotTaken);
         m_log.write(record + '\n');
         step();
         ::usleep(1000);
-        return true;
+        return SendAnswer::of(PageOutcome::Taken);
     }
 
     QFile m_log;
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         clock.advance(500);
         step();
         const bool handOffEmpty = messagesIn(window.Pasta()).isEmpty();
-        if (handOffEmpty && !window.fila().nextWaiting() && window.tmrVerificaArquivos().isActive())
+        if (handOffEmpty && window.attempts().openRowCount() == 0 && window.tmrVerificaArquivos().isActive())
             return 0;
     }
 }

@@ -230,38 +230,175 @@ TEST_F(Intake, WithoutTheInstalledMarkerFilesWait) {
     EXPECT_TRUE(window->tmrVerificaArquivos().isActive());
 }
 
-// Sent means taken by the page: a message the page did not take stays in the hand-off folder, with
-// nothing filed and nothing queued, and goes out at a later tick; a message the page refused is
-// filed as not sent.
-TEST_F(Intake, AMessageThePageDidNotTakeStaysForALaterTick) {
+// A message the page does not take (no answer, or a refusal) goes behind the others: the next tick
+// takes the next message. It is tried again after a pause, and filed as not sent, with an error file
+// naming the reason, once three attempts spread over ten connected minutes have failed.
+TEST_F(Intake, AMessageThePageDoesNotTakeGoesBehindAndIsFiledAsNotSentAfterItsAttempts) {
     startConnected();
-    install.writeFile(u"docs/n.xml"_qs, "<xml/>");
-    handOff(u"ANIVER1187654321.ini"_qs, "parabens\r\n");
-    handOff(u"ArquivoEnvio_CX_u_1.ini"_qs,
-            document(u"1187654321"_qs, u"Nota"_qs, install.path(u"docs/n.xml"_qs), {}));
-    engine->pageTakes = false;
-    for (int i = 0; i < 2; ++i)
+    const QString bad = u"1199990000"_qs;
+    struct Case {
+        const char* what;
+        QString name; // the message the page does not take, first in intake order
+        QByteArray content;
+        QString next; // a message of the same kind behind it
+        QByteArray nextContent;
+        FakeRelayEngine::Page page;
+        QString filedAs; // in NaoEnviados/
+        QString reason;
+    };
+    const Case cases[] = {
+        {"letter not taken", u"ANIVER1199990000.ini"_qs, "parabens\r\n", u"ANIVER1199990001.ini"_qs,
+         "parabens\r\n", FakeRelayEngine::Page::NotTaken, u"ANIVER1199990000.ini"_qs, u"não recebeu"_qs},
+        {"letter refused", u"CONTAS1199990000.ini"_qs, "conta\r\n", u"CONTAS1199990001.ini"_qs, "conta\r\n",
+         FakeRelayEngine::Page::Refuses, u"CONTAS1199990000.ini"_qs, u"recusou"_qs},
+        {"document not taken", u"ArquivoEnvio_CX_u_1.ini"_qs, document(bad, u"Nota 1"_qs, {}, {}),
+         u"ArquivoEnvio_CX_u_2.ini"_qs, document(u"1199990001"_qs, u"Nota 2"_qs, {}, {}),
+         FakeRelayEngine::Page::NotTaken, u"ArquivoEnvio_CX_u_1.CX_u"_qs, u"não recebeu"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine->pageFor = {{bad, c.page}};
+        engine->callsFor.clear();
+        handOff(c.name, c.content);
+        handOff(c.next, c.nextContent);
         tick();
-    EXPECT_EQ(engine->sendCalls, 2);
-    EXPECT_EQ(waiting().size(), 2);
-    EXPECT_TRUE(filesIn(u"EnvioWhats/Enviados"_qs).isEmpty());
-    EXPECT_TRUE(filesIn(u"EnvioWhats/NaoEnviados"_qs).isEmpty());
-    EXPECT_FALSE(window->fila().nextWaiting());
-    expectOneLoopRunning();
+        EXPECT_EQ(engine->callsFor.value(bad), 1);
+        const QDateTime firstAttempt = clock.now();
+        tick();
+        EXPECT_EQ(waiting(), QStringList{c.name});
+        EXPECT_EQ(engine->callsFor.value(bad), 1);
 
-    engine->pageTakes = true;
-    tick();
-    EXPECT_EQ(filesIn(u"EnvioWhats/Enviados"_qs), QStringList{u"ANIVER1187654321.ini"_qs});
-    tick();
-    EXPECT_TRUE(waiting().isEmpty());
-    EXPECT_TRUE(window->fila().nextWaiting().has_value());
-    ASSERT_EQ(engine->texts.size(), 2);
+        while (waiting().contains(c.name) && firstAttempt.secsTo(clock.now()) < 3600)
+            tick();
+        const qint64 tried = firstAttempt.msecsTo(clock.now());
+        EXPECT_GE(tried, SendAttempts::kGiveUpConnectedMs);
+        EXPECT_LE(tried, SendAttempts::kGiveUpConnectedMs + SendAttempts::kRetryPauseMs + 6000);
+        EXPECT_GE(engine->callsFor.value(bad), SendAttempts::kGiveUpAttempts);
+        EXPECT_TRUE(waiting().isEmpty());
+        const QString filedAs = install.path(u"EnvioWhats/NaoEnviados/"_qs + c.filedAs);
+        EXPECT_EQ(install.readFile(u"EnvioWhats/NaoEnviados/"_qs + c.filedAs), c.content);
+        const QString error = Ansi::decode(
+            install.readFile(QDir(install.folder()).relativeFilePath(FileIntake::errorFileFor(filedAs))));
+        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+        EXPECT_FALSE(QFile::exists(install.path(u"EnvioWhats/Enviados/"_qs + c.filedAs)));
+        EXPECT_FALSE(window->attempts().find(SendAttempts::fileKey(c.name)));
+        expectOneLoopRunning();
+    }
+    EXPECT_EQ(engine->texts.size(), 3); // the messages behind
+}
 
-    engine->pageRefuses = true;
-    handOff(u"CONTAS1133334444.ini"_qs, "conta\r\n");
-    clock.advance(8000); // the row goes out first
+// The attempts outlive a restart; time in which the relay was not connected does not count.
+TEST_F(Intake, AttemptsOutliveARestartAndOnlyConnectedTimeCounts) {
+    const QString name = u"ANIVER1199990000.ini"_qs;
+    startConnected();
+    engine->pageFor = {{u"1199990000"_qs, FakeRelayEngine::Page::NotTaken}};
+    handOff(name, "parabens\r\n");
     tick();
-    EXPECT_EQ(filesIn(u"EnvioWhats/NaoEnviados"_qs), QStringList{u"CONTAS1133334444.ini"_qs});
+    clock.advance(SendAttempts::kRetryPauseMs);
+    ASSERT_TRUE(window->attempts().find(SendAttempts::fileKey(name)));
+    EXPECT_EQ(window->attempts().find(SendAttempts::fileKey(name))->tentativas, 2);
+
+    // Killed; started again twenty minutes later.
+    makeWindow();
+    clock.advance(20 * 60 * 1000);
+    startConnected();
+    engine->pageFor = {{u"1199990000"_qs, FakeRelayEngine::Page::NotTaken}};
+    const QDateTime restarted = clock.now();
+    tick();
+    ASSERT_TRUE(window->attempts().find(SendAttempts::fileKey(name)));
+    EXPECT_EQ(window->attempts().find(SendAttempts::fileKey(name))->tentativas, 3);
+    EXPECT_EQ(waiting(), QStringList{name});
+
+    while (waiting().contains(name) && restarted.secsTo(clock.now()) < 3600)
+        tick();
+    EXPECT_TRUE(QFile::exists(install.path(u"EnvioWhats/NaoEnviados/"_qs + name)));
+    // Sixty connected seconds came before the kill.
+    EXPECT_GE(restarted.msecsTo(clock.now()), SendAttempts::kGiveUpConnectedMs - SendAttempts::kRetryPauseMs);
+}
+
+// A call that ran in the page and has not answered within the wait may still be running: the
+// message is not sent again meanwhile, and its answer counts whenever it comes.
+TEST_F(Intake, ACallStillRunningIsNotStartedAgainAndItsLateAnswerCounts) {
+    startConnected();
+    const QString late = u"1199990000"_qs;
+    install.writeFile(u"docs/n.xml"_qs, "<xml/>");
+    struct Case {
+        const char* what;
+        QString name;
+        QByteArray content;
+        PageOutcome answer;
+        QString filedAs; // in Enviados/
+    };
+    const Case cases[] = {
+        {"letter taken late", u"ANIVER1199990000.ini"_qs, "parabens\r\n", PageOutcome::Taken,
+         u"ANIVER1199990000.ini"_qs},
+        {"document taken late", u"ArquivoEnvio_CX_u_1.ini"_qs,
+         document(late, u"Nota"_qs, install.path(u"docs/n.xml"_qs), {}), PageOutcome::Taken,
+         u"ArquivoEnvio_CX_u_1.CX_u"_qs},
+        {"letter not taken, answered late", u"CONTAS1199990000.ini"_qs, "conta\r\n", PageOutcome::NotTaken,
+         u"CONTAS1199990000.ini"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine->pageFor = {{late, FakeRelayEngine::Page::Late}};
+        engine->callsFor.clear();
+        handOff(c.name, c.content);
+        handOff(u"ANIVER1133334444.ini"_qs, "outra\r\n");
+        for (int i = 0; i < 30; ++i)
+            tick();
+        EXPECT_EQ(engine->callsFor.value(late), 1);
+        EXPECT_EQ(waiting(), QStringList{c.name}); // the other message went meanwhile
+        QFile::remove(install.path(u"EnvioWhats/Enviados/ANIVER1133334444.ini"_qs));
+
+        engine->pageFor.clear();
+        engine->answerLate(c.answer);
+        tick();
+        if (c.answer == PageOutcome::NotTaken) {
+            EXPECT_EQ(waiting(), QStringList{c.name});
+            clock.advance(SendAttempts::kRetryPauseMs);
+            EXPECT_EQ(engine->callsFor.value(late), 2);
+        } else {
+            EXPECT_EQ(engine->callsFor.value(late), 1);
+        }
+        EXPECT_TRUE(waiting().isEmpty());
+        EXPECT_EQ(install.readFile(u"EnvioWhats/Enviados/"_qs + c.filedAs), c.content);
+        clock.advance(8000); // a queued attachment goes out
+        expectOneLoopRunning();
+    }
+    ASSERT_EQ(engine->files.size(), 1);
+    EXPECT_EQ(engine->files[0].text, install.path(u"docs/n.xml"_qs));
+}
+
+// Once a message file has moved into its result folder, whatever a workstation puts under its
+// hand-off name is a new message and stays for the next intake.
+TEST_F(Intake, AMessagePutUnderTheNameRightAfterTheMoveStays) {
+    startConnected();
+    struct Case {
+        QString name;
+        QByteArray first;
+        QByteArray second;
+        QString filedAs; // in Enviados/
+    };
+    const Case cases[] = {
+        {u"ArquivoEnvio_CX_u_1.ini"_qs, document(u"1187654321"_qs, u"Nota 1"_qs, {}, {}),
+         document(u"1187654321"_qs, u"Nota 2"_qs, {}, {}), u"ArquivoEnvio_CX_u_1.CX_u"_qs},
+        {u"ANIVER1187654321.ini"_qs, "primeira\r\n", "segunda\r\n", u"ANIVER1187654321.ini"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        handOff(c.name, c.first);
+        window->intake().onFiled = [&](const QString& from) {
+            EXPECT_EQ(from, install.path(u"EnvioWhats/"_qs + c.name));
+            handOff(c.name, c.second);
+        };
+        tick();
+        window->intake().onFiled = nullptr;
+        EXPECT_EQ(install.readFile(u"EnvioWhats/Enviados/"_qs + c.filedAs), c.first);
+        EXPECT_EQ(install.readFile(u"EnvioWhats/"_qs + c.name), c.second);
+        tick();
+        EXPECT_TRUE(waiting().isEmpty());
+    }
+    EXPECT_EQ(engine->texts.size(), 4);
 }
 
 // While the page is asked, a workstation writes a new message under the name of the one being
@@ -273,13 +410,12 @@ TEST_F(Intake, AMessageReplacedWhileThePageIsAskedIsNotFiledWithTheOneSent) {
         QByteArray first;
         QByteArray second;
         bool pageRefuses;
-        QString filedAs; // relative to EnvioWhats/
+        QString filedAs; // relative to EnvioWhats/; empty when the page refused: nothing is filed
     };
     const Case cases[] = {
         {u"ANIVER1187654321.ini"_qs, "primeira\r\n", "segunda\r\n", false,
          u"Enviados/ANIVER1187654321.ini"_qs},
-        {u"CONTAS1133334444.ini"_qs, "primeira\r\n", "segunda\r\n", true,
-         u"NaoEnviados/CONTAS1133334444.ini"_qs},
+        {u"CONTAS1133334444.ini"_qs, "primeira\r\n", "segunda\r\n", true, QString()},
         {u"ArquivoEnvio_CX_u_1.ini"_qs, document(u"1187654321"_qs, u"Nota 1"_qs, {}, {}),
          document(u"1187654321"_qs, u"Nota 2"_qs, {}, {}), false, u"Enviados/ArquivoEnvio_CX_u_1.CX_u"_qs},
     };
@@ -289,12 +425,16 @@ TEST_F(Intake, AMessageReplacedWhileThePageIsAskedIsNotFiledWithTheOneSent) {
         handOff(c.name, c.first);
         engine->whilePageIsAsked = [&] { handOff(c.name, c.second); };
         tick();
-        EXPECT_EQ(install.readFile(u"EnvioWhats/"_qs + c.filedAs), c.first);
+        if (c.filedAs.isEmpty())
+            EXPECT_TRUE(filesIn(u"EnvioWhats/NaoEnviados"_qs).isEmpty());
+        else
+            EXPECT_EQ(install.readFile(u"EnvioWhats/"_qs + c.filedAs), c.first);
         EXPECT_EQ(waiting(), QStringList{c.name});
         EXPECT_EQ(install.readFile(u"EnvioWhats/"_qs + c.name), c.second);
 
         engine->pageRefuses = false;
-        tick();
+        // A refused message waits its pause before the name is taken again.
+        clock.advance(c.pageRefuses ? SendAttempts::kRetryPauseMs : 6000);
         EXPECT_TRUE(waiting().isEmpty());
     }
     ASSERT_EQ(engine->texts.size(), 5);

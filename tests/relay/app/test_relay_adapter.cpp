@@ -89,12 +89,12 @@ TEST_F(RelayAdapterTest, SendAndSendFileReachThePage) {
     connectedSession();
     install.writeFile(u"nota.pdf"_qs, QByteArrayLiteral("%PDF-1.4"));
 
-    EXPECT_TRUE(adapter->Send(kNumber, u"Feliz aniversário"_qs, {}));
+    EXPECT_EQ(adapter->Send(kNumber, u"Feliz aniversário"_qs, {}).outcome(), PageOutcome::Taken);
     const QStringList texts = sentScripts(u"sendMessageToID"_qs);
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].contains(kId));
 
-    EXPECT_TRUE(adapter->SendFile(kNumber, install.path(u"nota.pdf"_qs), {}));
+    EXPECT_EQ(adapter->SendFile(kNumber, install.path(u"nota.pdf"_qs), {}).outcome(), PageOutcome::Taken);
     const QStringList files = sentScripts(u"nota.pdf"_qs);
     ASSERT_FALSE(files.isEmpty());
     EXPECT_TRUE(files.last().contains(kId));
@@ -112,28 +112,34 @@ TEST_F(RelayAdapterTest, ANumberThatCannotBeAnIdIsThrownAndNothingIsQueued) {
     }
     EXPECT_EQ(engine->commandsInFlight(), 0);
 
-    // Refusals the engine reports through its error event count as accepted.
-    EXPECT_TRUE(adapter->Send(kNumber, {}, {}));
-    EXPECT_TRUE(adapter->SendFile(kNumber, install.path(u"falta.pdf"_qs), {}));
+    // An empty text, which the engine reports through its error event, counts as accepted; an
+    // attachment the engine cannot read did not go.
+    EXPECT_EQ(adapter->Send(kNumber, {}, {}).outcome(), PageOutcome::Taken);
+    install.writeFile(u"vazio.pdf"_qs, {});
+    for (const QString& file :
+         {install.path(u"falta.pdf"_qs), install.path(u"vazio.pdf"_qs), install.path(QString())}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(adapter->SendFile(kNumber, file, {}).outcome(), PageOutcome::NotTaken);
+    }
 }
 
-// A send returns only once the page has answered, or after the bound: taken, refused (thrown),
-// or not taken (false), for texts and files alike.
-TEST_F(RelayAdapterTest, SendWaitsForThePageToTakeTheMessage) {
+// A send returns once the page has answered, or after the bound: taken, refused or not taken, for
+// texts and files alike. Without an answer within the bound the call may still be running: the
+// answer is pending, and the page's late answer fills it in.
+TEST_F(RelayAdapterTest, SendWaitsForThePageAndALateAnswerStillCounts) {
     connectedSession();
     install.writeFile(u"nota.pdf"_qs, QByteArrayLiteral("%PDF-1.4"));
-    enum class Expect { Taken, Thrown, NotTaken };
     const struct {
         const char* name;
         std::optional<TPageAnswer> answer;
         bool dropHeld; // the page goes away with the call unanswered
-        Expect expect;
+        std::optional<PageOutcome> expect;
     } cases[] = {
-        {"ran", TPageAnswer::Ran, false, Expect::Taken},
-        {"refused by the script", TPageAnswer::Refused, false, Expect::Thrown},
-        {"raised in the page", TPageAnswer::NotRun, false, Expect::NotTaken},
-        {"page gone before answering", std::nullopt, true, Expect::NotTaken},
-        {"no answer within the bound", std::nullopt, false, Expect::NotTaken},
+        {"ran", TPageAnswer::Ran, false, PageOutcome::Taken},
+        {"refused by the script", TPageAnswer::Refused, false, PageOutcome::Refused},
+        {"raised in the page", TPageAnswer::NotRun, false, PageOutcome::NotTaken},
+        {"page gone before answering", std::nullopt, true, PageOutcome::NotTaken},
+        {"no answer within the bound", std::nullopt, false, std::nullopt},
     };
     for (const auto& c : cases) {
         for (const bool file : {false, true}) {
@@ -145,34 +151,39 @@ TEST_F(RelayAdapterTest, SendWaitsForThePageToTakeTheMessage) {
                 QTimer::singleShot(0, [this] { console->host.heldAnswers.clear(); });
             }
             const qint64 before = clock.waited();
-            auto send = [&] {
-                return file ? adapter->SendFile(kNumber, install.path(u"nota.pdf"_qs), {})
-                            : adapter->Send(kNumber, u"oi"_qs, {});
-            };
-            switch (c.expect) {
-            case Expect::Taken:
-                EXPECT_TRUE(send());
-                break;
-            case Expect::Thrown:
-                EXPECT_ANY_THROW((void)send());
-                break;
-            case Expect::NotTaken:
-                EXPECT_FALSE(send());
-                break;
-            }
+            const SendAnswer answer = file ? adapter->SendFile(kNumber, install.path(u"nota.pdf"_qs), {})
+                                           : adapter->Send(kNumber, u"oi"_qs, {});
+            EXPECT_EQ(answer.outcome(), c.expect);
             const qint64 waited = clock.waited() - before;
-            if (c.answer || c.dropHeld)
+            if (c.answer || c.dropHeld) {
                 EXPECT_LT(waited, RelayEngine::kSendTimeoutMs);
-            else
+            } else {
                 EXPECT_GE(waited, RelayEngine::kSendTimeoutMs);
+                ASSERT_EQ(console->host.heldAnswers.size(), 1);
+                console->host.heldAnswers.takeFirst()(TPageAnswer::Ran);
+                EXPECT_EQ(answer.outcome(), PageOutcome::Taken);
+            }
         }
     }
 
     // Without a connection nothing reaches the page, and nothing is waited for long.
     console->host.pageAnswer = TPageAnswer::Ran;
     console->host.executeThrows = true;
-    EXPECT_FALSE(adapter->Send(kNumber, u"oi"_qs, {}));
-    EXPECT_FALSE(adapter->SendFile(kNumber, install.path(u"nota.pdf"_qs), {}));
+    EXPECT_EQ(adapter->Send(kNumber, u"oi"_qs, {}).outcome(), PageOutcome::NotTaken);
+    EXPECT_EQ(adapter->SendFile(kNumber, install.path(u"nota.pdf"_qs), {}).outcome(), PageOutcome::NotTaken);
+}
+
+// The page uploads an attachment before it answers: the wait grows with the file's size.
+TEST_F(RelayAdapterTest, TheWaitForAnAttachmentGrowsWithItsSize) {
+    connectedSession();
+    const qint64 size = 20 * RelayEngine::kBytesPerExtraSecond;
+    install.writeFile(u"grande.pdf"_qs, QByteArray(size, 'x'));
+    console->host.pageAnswer = std::nullopt;
+    const qint64 before = clock.waited();
+    const SendAnswer answer = adapter->SendFile(kNumber, install.path(u"grande.pdf"_qs), {});
+    EXPECT_TRUE(answer.pending());
+    EXPECT_GE(clock.waited() - before, RelayEngine::kSendTimeoutMs + 20000);
+    EXPECT_EQ(RelayEngine::sendFileTimeoutMs(size), RelayEngine::kSendTimeoutMs + 20000);
 }
 
 TEST_F(RelayAdapterTest, EngineEventsReachTheRelayCallbacks) {

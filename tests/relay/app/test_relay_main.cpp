@@ -4,6 +4,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 #include <csignal>
 
@@ -138,6 +142,18 @@ TEST_F(Main, TrayMenu) {
     EXPECT_EQ(engine->shutdowns, 1);
 }
 
+// The notification area shows the relay's own picture, not an empty square.
+TEST_F(Main, TrayIconShowsItsPicture) {
+    const QImage image = window->tray().picture().pixmap(32, 32).toImage();
+    ASSERT_FALSE(image.isNull());
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 8);
+}
+
 TEST_F(Main, EndsWhenTheLastNotifierIsGoneOrTheEngineDisconnects) {
     startConnected();
     clock.advance(300000);
@@ -183,6 +199,38 @@ TEST_F(Main, TerminationSignalTakesTheOrderlyStop) {
     EXPECT_EQ(engine->shutdowns, 1);
 }
 
+// A tick waits for the page with events running. A new login during that wait (its connected
+// notice, its own wait, the timers it starts) must not start another intake or send tick, which
+// would take the same message or row a second time.
+TEST_F(Main, NoTickStartsWhileAnotherWaits) {
+    install.writeFile(u"docs/nota.pdf"_qs, "%PDF");
+    const QString letter = u"1133334444"_qs;
+    const QString file = install.path(u"docs/nota.pdf"_qs);
+    for (const bool row : {false, true}) {
+        SCOPED_TRACE(row ? "send tick" : "intake tick");
+        makeWindow();
+        startConnected();
+        if (row) {
+            QString error;
+            ASSERT_TRUE(window->fila().insert(letter, file, clock.now(), &error));
+        } else {
+            handOff(u"ANIVER1133334444.ini"_qs, "parabens\r\n");
+        }
+        engine->whilePageIsAsked = [this] {
+            engine->reportMyNumber(u"551187654321"_qs);
+            clock.advance(RelayEngine::kSendTimeoutMs);
+        };
+        clock.advance(6000 + 8000);
+        EXPECT_EQ(engine->callsFor.value(row ? file : letter), 1);
+        EXPECT_FALSE(engine->whilePageIsAsked);
+        clock.advance(60000);
+        EXPECT_EQ(engine->callsFor.value(row ? file : letter), 1);
+        EXPECT_TRUE(waiting().isEmpty());
+        EXPECT_FALSE(window->rowDue());
+        expectOneLoopRunning();
+    }
+}
+
 class SendLoop : public RelayFixture {
 protected:
     // Queues `rows` attachments through one document and takes it in.
@@ -197,6 +245,13 @@ protected:
             pdf = install.path(u"docs/"_qs + name + u".pdf"_qs);
         }
         handOff(name, ansiLines(HandOff::documentFileLines({u"1187654321"_qs, u"doc"_qs, xml, pdf})));
+    }
+
+    QString statusOf(qint64 id) const {
+        QSqlQuery query(QSqlDatabase::database(window->fila().connection(), false));
+        query.prepare(u"select status from filaprocesso where id = :id"_qs);
+        query.bindValue(u":id"_qs, id);
+        return query.exec() && query.next() ? query.value(0).toString() : QString();
     }
 };
 
@@ -232,43 +287,118 @@ TEST_F(SendLoop, EngineThrowingStillLeavesExactlyOneLoop) {
     clock.advance(8000);
     expectOneLoopRunning();
     EXPECT_TRUE(window->tmrVerificaArquivos().isActive());
-    EXPECT_FALSE(window->fila().nextWaiting());
+    // Neither row went: neither is marked as sent, and neither is offered again.
+    EXPECT_EQ(window->fila().waitingCount(), 2);
+    EXPECT_FALSE(window->rowDue());
     EXPECT_TRUE(engine->files.isEmpty());
 }
 
-// A row becomes "ENVIADO" only once the page has taken its file; until then it waits, the send
-// loop keeps offering it and the intake stays off.
-TEST_F(SendLoop, ARowThePageDidNotTakeStaysWaiting) {
+// An attachment that did not go (not readable, not taken or refused by the page) is never marked
+// "ENVIADO". Its row goes behind the others, is tried again after a pause, and is closed, still
+// "NAOENVIADO", once three attempts spread over ten connected minutes have failed.
+TEST_F(SendLoop, AnAttachmentThatDidNotGoIsNeverMarkedSentAndIsGivenUpAfterItsAttempts) {
     startConnected();
-    queueDocument(u"ArquivoEnvio_A_u_1.ini"_qs, 1);
-    clock.advance(6000);
-    ASSERT_TRUE(window->filamensagem().isActive());
-    engine->pageTakes = false;
-    for (int i = 0; i < 3; ++i) {
+    install.writeFile(u"docs/vazio.pdf"_qs, "");
+    install.writeFile(u"docs/ok.pdf"_qs, "%PDF");
+    ASSERT_TRUE(QFile::link(install.path(u"nowhere/x.pdf"_qs), install.path(u"docs/ilegivel.pdf"_qs)));
+    const QString bad = u"1199990000"_qs;
+    const struct {
+        const char* what;
+        QString file;
+        FakeRelayEngine::Page page;
+    } cases[] = {
+        {"missing file", install.path(u"docs/falta.pdf"_qs), FakeRelayEngine::Page::Takes},
+        {"empty file", install.path(u"docs/vazio.pdf"_qs), FakeRelayEngine::Page::Takes},
+        {"unreadable file", install.path(u"docs/ilegivel.pdf"_qs), FakeRelayEngine::Page::Takes},
+        {"page does not take it", install.path(u"docs/ok.pdf"_qs), FakeRelayEngine::Page::NotTaken},
+        {"page refuses it", install.path(u"docs/ok.pdf"_qs), FakeRelayEngine::Page::Refuses},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeWindow();
+        startConnected();
+        engine->pageFor = {{bad, c.page}};
+        QString error;
+        ASSERT_TRUE(window->fila().insert(bad, c.file, clock.now(), &error));
+        const qint64 id = window->rowDue()->id;
+        ASSERT_TRUE(
+            window->fila().insert(u"1187654321"_qs, install.path(u"docs/ok.pdf"_qs), clock.now(), &error));
+        clock.advance(6000 + 8000);
+        const QDateTime firstAttempt = clock.now();
+        EXPECT_EQ(engine->callsFor.value(c.file), 1);
+        EXPECT_EQ(statusOf(id), u"NAOENVIADO");
+        // The next row goes at the next tick, and the intake runs while the first one pauses.
         clock.advance(8000);
-        EXPECT_TRUE(window->fila().nextWaiting().has_value());
-        EXPECT_TRUE(window->filamensagem().isActive());
+        EXPECT_EQ(engine->files.size(), 1);
+        EXPECT_TRUE(window->tmrVerificaArquivos().isActive());
+        handOff(u"ANIVER1133334444.ini"_qs, "parabens\r\n");
+        clock.advance(6000);
+        EXPECT_TRUE(waiting().isEmpty());
+        QFile::remove(install.path(u"EnvioWhats/Enviados/ANIVER1133334444.ini"_qs));
+
+        std::optional<SendAttempts::Record> record;
+        for (int minute = 0; minute < 60; ++minute) {
+            record = window->attempts().find(SendAttempts::rowKey(id));
+            if (record && record->encerrada)
+                break;
+            clock.advance(60000);
+        }
+        ASSERT_TRUE(record);
+        EXPECT_TRUE(record->encerrada);
+        EXPECT_GE(record->tentativas, SendAttempts::kGiveUpAttempts);
+        EXPECT_GE(firstAttempt.msecsTo(record->ultima), SendAttempts::kGiveUpConnectedMs);
+        EXPECT_LE(firstAttempt.msecsTo(record->ultima),
+                  SendAttempts::kGiveUpConnectedMs + 2 * SendAttempts::kRetryPauseMs);
+        const int calls = engine->callsFor.value(c.file);
+        clock.advance(30 * 60 * 1000);
+        EXPECT_EQ(engine->callsFor.value(c.file), calls);
+        EXPECT_EQ(statusOf(id), u"NAOENVIADO");
+        EXPECT_FALSE(window->rowDue());
+        EXPECT_EQ(window->attempts().openRowCount(), 0);
+        EXPECT_EQ(engine->files.size(), 1);
         expectOneLoopRunning();
     }
-    EXPECT_EQ(engine->sendCalls, 1 + 3); // the text, then three offers of the row
-    engine->pageTakes = true;
-    clock.advance(8000);
+}
+
+// An attachment whose call may still be running in the page is not handed over again; the
+// page's answer, however late, marks its row.
+TEST_F(SendLoop, ARowStillRunningIsNotHandedOverAgainAndItsLateAnswerCounts) {
+    startConnected();
+    install.writeFile(u"docs/grande.pdf"_qs, "%PDF");
+    const QString file = install.path(u"docs/grande.pdf"_qs);
+    const QString late = u"1199990000"_qs;
+    engine->pageFor = {{late, FakeRelayEngine::Page::Late}};
+    QString error;
+    ASSERT_TRUE(window->fila().insert(late, file, clock.now(), &error));
+    const qint64 id = window->fila().nextWaiting()->id;
+    clock.advance(6000 + 8000);
+    handOff(u"ANIVER1133334444.ini"_qs, "parabens\r\n");
+    clock.advance(20 * 60 * 1000);
+    EXPECT_EQ(engine->callsFor.value(file), 1);
+    EXPECT_TRUE(waiting().isEmpty()); // the intake went on
+    EXPECT_EQ(statusOf(id), u"NAOENVIADO");
+
+    engine->answerLate(PageOutcome::Taken);
+    clock.advance(6000);
+    EXPECT_EQ(statusOf(id), u"ENVIADO");
+    EXPECT_EQ(engine->callsFor.value(file), 1);
     ASSERT_EQ(engine->files.size(), 1);
-    EXPECT_FALSE(window->fila().nextWaiting());
-    EXPECT_TRUE(window->tmrVerificaArquivos().isActive());
+    expectOneLoopRunning();
 }
 
 TEST_F(SendLoop, RowsLeftFromAnEarlierRunGoOutRightAfterTheLogin) {
     ASSERT_TRUE(window->FormCreate());
     QString error;
-    ASSERT_TRUE(window->fila().insert(u"1187654321"_qs, u"/tmp/old.pdf"_qs, clock.now(), &error));
+    install.writeFile(u"docs/old.pdf"_qs, "%PDF");
+    ASSERT_TRUE(
+        window->fila().insert(u"1187654321"_qs, install.path(u"docs/old.pdf"_qs), clock.now(), &error));
     handOff(u"ANIVER1187654321.ini"_qs, "x\r\n");
     startConnected();
     EXPECT_TRUE(window->filamensagem().isActive());
     expectOneLoopRunning();
     clock.advance(8000);
     ASSERT_EQ(engine->files.size(), 1);
-    EXPECT_EQ(engine->files[0].text, u"/tmp/old.pdf");
+    EXPECT_EQ(engine->files[0].text, install.path(u"docs/old.pdf"_qs));
     EXPECT_TRUE(window->tmrVerificaArquivos().isActive());
     clock.advance(6000);
     EXPECT_TRUE(waiting().isEmpty());
