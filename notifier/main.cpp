@@ -35,8 +35,15 @@ int main(int argc, char** argv) {
     windows.setListSettingsOpener([&settings] { settings.openFromList(); });
     principal.setListWindows(&windows);
     principal.processos = processos;
-    QObject::connect(&principal, &TfrmPrincipal::quitRequested, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    // Every wait ends at once, a transfer on its way is cancelled, and the application leaves its
+    // loops without asking the windows (a composer in the middle of a walk would refuse).
+    QObject::connect(
+        &principal, &TfrmPrincipal::quitRequested, &app,
+        [&clock] {
+            clock.quit();
+            QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
     if (!principal.startUp())
         return 1;
     return QApplication::exec();

@@ -1,13 +1,13 @@
 #include "notifier/channels/ConnectionTests.h"
 
 #include "common/platform/Clock.h"
-#include "common/platform/IniFile.h"
 #include "common/platform/Prompt.h"
 #include "common/platform/UserError.h"
 #include "common/text/AnsiCodec.h"
 #include "notifier/channels/ChannelContext.h"
 #include "notifier/channels/Conversions.h"
 #include "notifier/channels/HttpsPost.h"
+#include "notifier/channels/SmsIds.h"
 #include "notifier/channels/SmsStatus.h"
 #include "notifier/channels/SmtpSend.h"
 #include "notifier/channels/ZenviaRequests.h"
@@ -68,10 +68,7 @@ void testaConexaoEmail(const ChannelContext& context, const EmailTestValues& val
 
 void testaEnvioSMS(const ChannelContext& context, const SmsTestValues& values) {
     const QString settings = context.folder + QStringLiteral("confNotificacao.ini");
-    const qint64 id =
-        qint64(StrToInt(IniFile::read(settings, QStringLiteral("SMS"), QStringLiteral("IDSMS")))) + 1;
-    if (!IniFile::write(settings, QStringLiteral("SMS"), QStringLiteral("IDSMS"), QString::number(id)))
-        throw UserError(QStringLiteral(u"Não foi possível gravar %1.").arg(settings));
+    const qint64 id = SmsIds::reserve(settings, 1);
 
     const QByteArray body =
         Ansi::encode(ZenviaRequests::testBody(values.celular, values.campanha, id, context.clock.today()));

@@ -2,12 +2,9 @@
 
 #include "common/platform/Clock.h"
 #include "common/platform/CurlAuthorities.h"
+#include "common/platform/QuitRequested.h"
+#include "common/platform/WorkerWait.h"
 #include "notifier/channels/ChannelContext.h"
-
-#include <QFile>
-
-#include <atomic>
-#include <thread>
 
 namespace CurlSupport {
 
@@ -48,8 +45,9 @@ void applyTimeouts(CURL* curl, const ChannelContext& context) {
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(2 * qMax(1, context.stallSeconds)));
 }
 
-StallGuard::StallGuard(const ChannelContext& context)
-    : m_limit(qMax(1, context.stallSeconds)) {}
+StallGuard::StallGuard(const ChannelContext& context, std::stop_token stop)
+    : m_limit(qMax(1, context.stallSeconds))
+    , m_stop(std::move(stop)) {}
 
 void StallGuard::watch(CURL* curl) {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -59,7 +57,7 @@ void StallGuard::watch(CURL* curl) {
 
 int StallGuard::onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* guard = static_cast<StallGuard*>(user);
-    if (guard->m_stalled)
+    if (guard->m_stalled || guard->m_stop.stop_requested())
         return 1;
     if (dlnow + ulnow != guard->m_moved) {
         guard->m_moved = dlnow + ulnow;
@@ -80,16 +78,9 @@ int markActivity(CURL*, curl_infotype, char*, size_t, void* user) {
     return 0;
 }
 
-void runOffThread(Clock& clock, const std::function<void()>& transfer) {
-    std::atomic<bool> done = false;
-    std::jthread worker([&transfer, &done] {
-        transfer();
-        done = true;
-    });
-    // Short slices keep the answer prompt; the event loop runs between them.
-    constexpr int kSliceMs = 10;
-    while (!done)
-        clock.wait(kSliceMs);
+void runOffThread(Clock& clock, const std::function<void(std::stop_token)>& transfer) {
+    if (!runOnWorker(clock, transfer))
+        throw QuitRequested();
 }
 
 QString reason(CURLcode code, const char* errorBuffer) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 class Clock;
 struct ChannelContext;
@@ -40,10 +41,11 @@ void applyTimeouts(CURL* curl, const ChannelContext& context);
 
 // Fails a transfer on which no data has moved for the context's stall time, and from then on
 // refuses to wait any longer, so that a stalled server cannot hold the closing exchange either.
+// Also ends the transfer, within about a second, once `stop` is raised (the program is quitting).
 // Lives on the worker thread with its transfer.
 class StallGuard {
 public:
-    explicit StallGuard(const ChannelContext& context);
+    StallGuard(const ChannelContext& context, std::stop_token stop);
     // Sets the progress callback on `curl`; every debug event of the transfer must reach activity().
     void watch(CURL* curl);
     void activity() { m_last = std::chrono::steady_clock::now(); }
@@ -57,6 +59,7 @@ private:
 
     std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
     std::chrono::seconds m_limit;
+    std::stop_token m_stop;
     curl_off_t m_moved = 0;
     bool m_stalled = false;
 };
@@ -64,9 +67,11 @@ private:
 // A debug callback that only tells the guard in `user` that something moved.
 int markActivity(CURL* curl, curl_infotype type, char* data, size_t size, void* user);
 
-// Runs `transfer` on a worker thread and waits for it with the clock's wait, so that the caller's
-// event loop keeps running; returns when the transfer has ended.
-void runOffThread(Clock& clock, const std::function<void()>& transfer);
+// Runs `transfer` on a worker thread and waits for it through the clock, so that the caller's event
+// loop keeps running; returns when the transfer has ended. When the program is asked to quit
+// meanwhile, the transfer's stop token is raised (its StallGuard ends it) and, once it has ended,
+// QuitRequested is thrown.
+void runOffThread(Clock& clock, const std::function<void(std::stop_token)>& transfer);
 
 // The reason a transfer failed, as the network library words it.
 QString reason(CURLcode code, const char* errorBuffer);

@@ -47,7 +47,7 @@ HttpsReply httpsPost(const ChannelContext& context, const QString& url, const QL
     }
     const QString authorities = Addresses(context.folder).certificadosCA();
 
-    CurlSupport::runOffThread(context.clock, [&] {
+    CurlSupport::runOffThread(context.clock, [&](std::stop_token stop) {
         CurlSupport::Easy curl(curl_easy_init());
         if (!curl) {
             reply.error = QStringLiteral(u"a biblioteca de rede não pôde iniciar a transferência");
@@ -64,7 +64,7 @@ HttpsReply httpsPost(const ChannelContext& context, const QString& url, const QL
             }
         }
         CurlSupport::applyTimeouts(c, context);
-        CurlSupport::StallGuard guard(context);
+        CurlSupport::StallGuard guard(context, stop);
         guard.watch(c);
         curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &CurlSupport::markActivity);
         curl_easy_setopt(c, CURLOPT_DEBUGDATA, &guard);

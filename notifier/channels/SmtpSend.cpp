@@ -112,7 +112,7 @@ struct Transfer {
 };
 
 void perform(const ChannelContext& context, const Account& account, const Message& message,
-             const QString& authorities, const QDateTime& now, Transfer& result) {
+             const QString& authorities, const QDateTime& now, std::stop_token stop, Transfer& result) {
     CurlSupport::Easy curl(curl_easy_init());
     if (!curl) {
         result.error = QStringLiteral(u"a biblioteca de rede não pôde iniciar a transferência");
@@ -135,7 +135,7 @@ void perform(const ChannelContext& context, const Account& account, const Messag
         return;
     }
     CurlSupport::applyTimeouts(c, context);
-    CurlSupport::StallGuard guard(context);
+    CurlSupport::StallGuard guard(context, std::move(stop));
     guard.watch(c);
     result.trace.guard = &guard;
 
@@ -214,8 +214,9 @@ Outcome send(const ChannelContext& context, const Account& account, const Messag
     const QString authorities = Addresses(context.folder).certificadosCA();
     const QDateTime now = context.clock.now();
     Transfer transfer;
-    CurlSupport::runOffThread(context.clock,
-                              [&] { perform(context, account, message, authorities, now, transfer); });
+    CurlSupport::runOffThread(context.clock, [&](std::stop_token stop) {
+        perform(context, account, message, authorities, now, std::move(stop), transfer);
+    });
     if (transfer.code == CURLE_OK) {
         outcome.stage = Outcome::Stage::Sent;
         return outcome;

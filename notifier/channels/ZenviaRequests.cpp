@@ -8,12 +8,13 @@ namespace ZenviaRequests {
 
 namespace {
 
-bool isDecimalNumber(const QString& text) {
-    if (text.isEmpty())
-        return false;
+// A whole number as JSON writes one: an optional minus, then 0 or digits without a leading zero.
+bool isJsonInteger(const QString& text) {
     const qsizetype start = text.startsWith(u'-') ? 1 : 0;
     if (start == text.size())
         return false;
+    if (text[start] == u'0')
+        return text.size() == start + 1;
     for (qsizetype i = start; i < text.size(); ++i) {
         if (text[i] < u'0' || text[i] > u'9')
             return false;
@@ -74,9 +75,9 @@ QString messageObject(const QString& from, const QString& celular, const QDate& 
 
 QString batchBody(const QString& campanha, const QString& mensagens) {
     const QString campaign = campanha.trimmed();
-    // The campaign goes out as a bare number; anything else stays a JSON string, so that a setting
-    // can never reshape the request.
-    const QString aggregate = isDecimalNumber(campaign) ? campaign : jsonString(campanha);
+    // The campaign goes out as a bare number when JSON reads it as that very number; anything else
+    // ("007", a name) stays a JSON string, so that a setting can never break or reshape the request.
+    const QString aggregate = isJsonInteger(campaign) ? campaign : jsonString(campanha);
     return u"{\"sendSmsMultiRequest\":{\"aggregateId\":" + aggregate + u",\"sendSmsRequestList\":[" +
            mensagens.chopped(qMin<qsizetype>(1, mensagens.size())) + u"]}}";
 }

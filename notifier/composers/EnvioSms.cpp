@@ -2,11 +2,12 @@
 
 #include "notifier/composers/ComposersLog.h"
 
-#include "notifier/channels/Conversions.h"
+#include "notifier/channels/SmsIds.h"
 #include "notifier/channels/ZenviaRequests.h"
 
-#include "common/platform/IniFile.h"
 #include "common/platform/Prompt.h"
+
+#include <algorithm>
 
 EnvioSms::EnvioSms(CanalSms& canal, Prompt& prompt)
     : m_canal(canal)
@@ -33,7 +34,10 @@ EnvioSms::Resultado EnvioSms::envia(const QList<Destinatario>& clientes, int qua
     }
 
     m_resposta.clear();
-    qint64 id = StrToInt(IniFile::read(iniPath, u"SMS"_qs, u"IDSMS"_qs));
+    // The ids are recorded before the batch goes out: a send that cannot record them does not go.
+    const int comCelular = int(std::count_if(clientes.cbegin(), clientes.cend(),
+                                             [](const Destinatario& c) { return !c.celular.isEmpty(); }));
+    qint64 id = SmsIds::reserve(iniPath, comCelular) - 1;
     if (mostraPainel)
         mostraPainel(u"Enviando "_qs + QString::number(quantidade) + u" SMS. Aguarde...");
 
@@ -51,7 +55,6 @@ EnvioSms::Resultado EnvioSms::envia(const QList<Destinatario>& clientes, int qua
     }
 
     m_resposta = m_canal.EnviaSMS(conta, m_canal.RemoveAcento(lista), qtd);
-    IniFile::write(iniPath, u"SMS"_qs, u"IDSMS"_qs, QString::number(id));
     qCInfo(lcComposers) << "SMS batch handed over:" << qtd << "messages, last id" << id;
 
     if (escondePainel)

@@ -24,8 +24,9 @@ public:
 
     // Sends `mensagem` from `remetente` to the customers of `clientes` with a mobile number;
     // `quantidade` is the birthday list's count of valid numbers. `iniPath` holds the account and
-    // "IDSMS"; `leConta` reads the account when the message is not empty. Throws UserError when
-    // "IDSMS" is not a number, and whatever the channel throws.
+    // "IDSMS"; `leConta` reads the account when the message is not empty. The ids are reserved in
+    // "IDSMS" before the batch is posted. Throws UserError when "IDSMS" is not a number or cannot be
+    // written (nothing is posted then), and whatever the channel throws.
     Resultado envia(const QList<Destinatario>& clientes, int quantidade, const QString& mensagem,
                     const QString& remetente, const QString& iniPath, const QDate& hoje,
                     const std::function<ContaSms()>& leConta);

@@ -1,8 +1,10 @@
 #include "ManualClock.h"
 
 #include "common/platform/Timer.h"
+#include "common/platform/WakeSignal.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 
 ManualClock::ManualClock(const QDateTime& start)
     : m_now(start) {}
@@ -29,6 +31,23 @@ void ManualClock::advance(qint64 ms) {
     if (target > m_now)
         m_now = target;
     QCoreApplication::processEvents();
+    nudgeWaits();
+}
+
+Clock::WaitEnd ManualClock::waitUntil(WakeSignal& signal, int timeoutMs) {
+    const QDateTime deadline = timeoutMs < 0 ? QDateTime() : m_now.addMSecs(timeoutMs);
+    QEventLoop loop;
+    QObject::connect(&signal, &WakeSignal::woken, &loop, [this, &loop] { endRun(loop); });
+    for (;;) {
+        if (signal.raised())
+            return WaitEnd::Woken;
+        if (quitting())
+            return WaitEnd::Quit;
+        if (deadline.isValid() && m_now >= deadline)
+            return WaitEnd::TimedOut;
+        if (!runLoop(loop))
+            return signal.raised() ? WaitEnd::Woken : WaitEnd::Quit;
+    }
 }
 
 void ManualClock::timerStarted(Timer& timer) {

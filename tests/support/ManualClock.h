@@ -19,9 +19,14 @@ public:
     void advance(qint64 ms);
 
     void wait(int ms) override {
+        if (quitting())
+            return;
         m_waited += ms;
         advance(ms);
     }
+    // Runs the real event loop until the signal comes, quit() is called or advance() moves time
+    // past the deadline: a wait for work never moves time by itself.
+    WaitEnd waitUntil(WakeSignal& signal, int timeoutMs) override;
     void timerStarted(Timer& timer) override;
     void timerStopped(Timer& timer) override;
 

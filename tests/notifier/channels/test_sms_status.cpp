@@ -151,11 +151,34 @@ TEST(ZenviaRequests, BatchBodyWithAwkwardText) {
     EXPECT_EQ(request.value(u"sendSmsRequestList").toArray().size(), 2);
 }
 
-TEST(ZenviaRequests, CampaignThatIsNoNumberCannotReshapeTheBody) {
-    const QString body = ZenviaRequests::batchBody(u"1,\"x\":2"_qs, QString());
-    const QJsonObject request = parsed(body).value(u"sendSmsMultiRequest").toObject();
-    EXPECT_EQ(request.value(u"aggregateId").toString(), u"1,\"x\":2"_qs);
-    EXPECT_EQ(request.value(u"sendSmsRequestList").toArray().size(), 0);
+TEST(ZenviaRequests, CampaignIsABareNumberOnlyWhenJsonTakesItAsOne) {
+    // The body must stay valid JSON whatever the setting holds; a setting can never reshape it.
+    const struct {
+        const char16_t* campanha;
+        const char16_t* raw; // how "aggregateId" stands in the body
+    } cases[] = {
+        {u"12345", u"12345"},
+        {u" 42 ", u"42"},
+        {u"0", u"0"},
+        {u"-7", u"-7"},
+        {u"007", u"\"007\""},
+        {u"-01", u"\"-01\""},
+        {u"-", u"\"-\""},
+        {u"1.5", u"\"1.5\""},
+        {u"12 34", u"\"12 34\""},
+        {u"", u"\"\""},
+        {u"1,\"x\":2", u"\"1,\\\"x\\\":2\""},
+    };
+    for (const auto& c : cases) {
+        const QString campanha = QString::fromUtf16(c.campanha);
+        const QString body = ZenviaRequests::batchBody(campanha, QString());
+        SCOPED_TRACE(body.toStdString());
+        EXPECT_TRUE(body.startsWith(u"{\"sendSmsMultiRequest\":{\"aggregateId\":"_qs +
+                                    QString::fromUtf16(c.raw) + u",\"sendSmsRequestList\":["_qs));
+        const QJsonObject request = parsed(body).value(u"sendSmsMultiRequest").toObject();
+        EXPECT_EQ(request.keys(), (QStringList{u"aggregateId"_qs, u"sendSmsRequestList"_qs}));
+        EXPECT_EQ(request.value(u"sendSmsRequestList").toArray().size(), 0);
+    }
 }
 
 TEST(ZenviaRequests, TestBodyQuotesTheCampaign) {

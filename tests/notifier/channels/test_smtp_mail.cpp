@@ -358,7 +358,8 @@ TEST(CreateUniqueID, DayCountTimesHundredMillion) {
     const QString second = CreateUniqueID(true, clock);
     EXPECT_EQ(first, QString::number(4636937500000LL, 16).toUpper().rightJustified(14, u'0'));
     EXPECT_NE(first, second);
-    EXPECT_EQ(clock.waited(), 4 * 50);
+    // Each call waits only for the clock to leave its millisecond, not a fixed 50 ms per message.
+    EXPECT_EQ(clock.waited(), 4);
 }
 
 TEST(MailText, FindsOnlyTheFirstUpperCasePicture) {
