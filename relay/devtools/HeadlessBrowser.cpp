@@ -81,7 +81,8 @@ void HeadlessBrowser::learnUserAgent() {
             BrowserIdentity::store(BrowserIdentity::cacheFile(m_launch.userDataDir), m_launch.program, agent);
             m_userAgent = agent;
         }
-        m_probe->close();
+        // Nothing in its throw-away profile is worth an orderly close.
+        m_probe->kill();
     });
     auto done = [this] {
         // Its object goes once its signal has returned.
