@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -126,8 +127,20 @@ protected:
 
 TEST_F(ProfileLock, ALockLeftBehindIsRemoved) {
     const QString host = QSysInfo::machineHostName();
+    // A browser killed a moment ago and not yet reaped.
+    const pid_t zombie = ::fork();
+    if (zombie == 0)
+        ::_exit(0);
+    ASSERT_GT(zombie, 0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(zombie));
+            return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
+        },
+        5000));
     const QList<std::pair<const char*, QString>> cases{
         {"dead process on this computer", host + u"-999999999"},
+        {"killed and not yet reaped", host + u'-' + QString::number(zombie)},
         {"another computer", u"elsewhere-"_qs + QString::number(::getpid())},
         {"a live process that is no browser", host + u'-' + QString::number(::getpid())},
         {"unreadable", u"garbage"_qs},
@@ -139,6 +152,7 @@ TEST_F(ProfileLock, ALockLeftBehindIsRemoved) {
             EXPECT_FALSE(QFileInfo(path(f)).isSymLink()) << name << " " << f.toStdString();
     }
     EXPECT_FALSE(launch().removeStaleProfileLock()) << "nothing left to remove";
+    ::waitpid(zombie, nullptr, 0);
 }
 
 TEST_F(ProfileLock, ALockOfARunningBrowserStays) {
