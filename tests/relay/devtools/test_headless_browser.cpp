@@ -100,6 +100,18 @@ TEST_F(Browser, StartsWithItsPageAttachedAndLearnsItsUserAgentOnce) {
     EXPECT_TRUE(runs[2].contains(u"--user-agent=" + kPageAgent));
 }
 
+TEST_F(Browser, WithoutAProfileFolderTheAgentIsLearntAndStillGiven) {
+    BrowserLaunch l = launch();
+    l.userDataDir.clear();
+    l.cacheDir.clear();
+    start(l);
+    ASSERT_TRUE(waitFor(u"ready"_qs)) << reason.toStdString();
+    EXPECT_EQ(browser->userAgent(), kPageAgent);
+    const QStringList runs = starts();
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_TRUE(runs[1].contains(u"--user-agent=" + kPageAgent));
+}
+
 TEST_F(Browser, AConfiguredUserAgentIsGivenAsItIs) {
     BrowserLaunch l = launch();
     l.userAgent = QStringLiteral("Mozilla/5.0 Configured");
