@@ -134,6 +134,9 @@ void handle(const QJsonObject& command) {
         const QByteArray text(params.value(u"size").toInt(), 'x');
         writeAll("{\"id\":" + QByteArray::number(command.value(u"id").toInteger()) +
                  ",\"result\":{\"text\":\"" + text + "\"}}" + '\0');
+    } else if (method == u"Test.measure") {
+        writeAll(
+            frame(answer(command, {{QStringLiteral("length"), params.value(u"text").toString().size()}})));
     } else if (method == u"Test.garbage") {
         writeAll(QByteArray("this is no json", 15) + '\0' + QByteArray("[1,2,3]") + '\0' +
                  QByteArray("{\"x\":1}") + '\0' + QByteArray("{\"id\":\"") + '\0' +

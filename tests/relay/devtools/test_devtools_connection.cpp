@@ -132,6 +132,20 @@ TEST_F(Connection, AFortyMegabyteAnswer) {
     EXPECT_TRUE(callAndWait(QStringLiteral("Test.echo")).ok());
 }
 
+TEST_F(Connection, ALargeCallGoesOutWholeAndTheNextAfterIt) {
+    // What a 20 MB file sent to the page amounts to; the pipe takes 64 KiB at a time.
+    const QString text(20 * 1024 * 1024, u'a');
+    std::optional<DevToolsReply> big;
+    std::optional<DevToolsReply> small;
+    connection->call(QStringLiteral("Test.measure"), {{QStringLiteral("text"), text}}, {},
+                     [&](const DevToolsReply& r) { big = r; });
+    connection->call(QStringLiteral("Test.measure"), {{QStringLiteral("text"), QStringLiteral("after")}}, {},
+                     [&](const DevToolsReply& r) { small = r; });
+    ASSERT_TRUE(waitUntil([&] { return big.has_value() && small.has_value(); }, 60000));
+    EXPECT_EQ(big->result.value(u"length").toInt(), text.size());
+    EXPECT_EQ(small->result.value(u"length").toInt(), 5);
+}
+
 TEST_F(Connection, GarbageIsSkippedAndTheConnectionGoesOn) {
     const DevToolsReply reply = callAndWait(QStringLiteral("Test.garbage"));
     ASSERT_TRUE(reply.ok());
