@@ -26,6 +26,15 @@ public:
     QString smtpGmail() const { return value(QStringLiteral("SmtpGmail"), QStringLiteral("smtp.gmail.com")); }
     // A PEM file of extra trusted authorities, or empty for the system's store only.
     QString certificadosCA() const { return value(QStringLiteral("CertificadosCA"), QString()); }
+    // A user agent that replaces the relay's browser's own; empty when none is configured.
+    QString configuredUserAgent() const { return value(QStringLiteral("UserAgent"), QString()); }
+    // The Chromium program the relay drives; empty: the system's own (see BrowserLaunch).
+    QString navegador() const { return value(QStringLiteral("Navegador"), QString()); }
+    // "NavegadorJanela=1": the relay's browser shows a window of its own instead of running
+    // headless (diagnosis).
+    bool navegadorJanela() const {
+        return value(QStringLiteral("NavegadorJanela"), QString()).trimmed() == u"1";
+    }
     // What the relay's browser calls itself. WhatsApp Web turns away browsers it does not know or
     // deems too old, so the relay presents itself as a current stable desktop Chrome.
     QString userAgent() const { return value(QStringLiteral("UserAgent"), defaultUserAgent()); }

@@ -1,0 +1,3 @@
+#include "relay/devtools/DevToolsLog.h"
+
+Q_LOGGING_CATEGORY(lcDevTools, "qorva.relay.devtools")
