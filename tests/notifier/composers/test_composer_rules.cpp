@@ -128,6 +128,33 @@ TEST(LetterFile, SmsTextKeepsItsEncodingAndNeverLosesCharacters) {
     EXPECT_FALSE(LetterFile::writeText(install.path(u"falta/m.txt"_qs), u"x"_qs, TextEncoding::Ansi));
 }
 
+TEST(LetterFile, SmsModelsWithoutAMarkAreUtf8OnlyWhenTheirBytesSaySo) {
+    TempInstall install;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        TextEncoding encoding;
+    };
+    const QList<Case> cases{
+        {"utf-8", u"Promoção “já”\r\n"_qs.toUtf8(), u"Promoção “já”\r\n"_qs, TextEncoding::Utf8WithoutMark},
+        {"ascii", "Oi\r\n", u"Oi\r\n"_qs, TextEncoding::Ansi},
+        {"windows-1252", Ansi::encode(u"Promoção\r\n"_qs), u"Promoção\r\n"_qs, TextEncoding::Ansi},
+        // A lone accented letter in Windows-1252 is no UTF-8.
+        {"windows-1252, one accent", Ansi::encode(u"Olá"_qs), u"Olá"_qs, TextEncoding::Ansi},
+    };
+    for (const Case& c : cases) {
+        install.writeFile(u"m.txt"_qs, c.bytes);
+        const DecodedText read = LetterFile::readText(install.path(u"m.txt"_qs));
+        EXPECT_EQ(read.text, c.text) << c.name;
+        EXPECT_EQ(read.encoding, c.encoding) << c.name;
+    }
+    // Saving keeps it UTF-8 without a mark.
+    ASSERT_TRUE(
+        LetterFile::writeText(install.path(u"m.txt"_qs), u"Promoção"_qs, TextEncoding::Utf8WithoutMark));
+    EXPECT_EQ(install.readFile(u"m.txt"_qs), u"Promoção\r\n"_qs.toUtf8());
+}
+
 TEST(LetterMarkup, ElementNamesInUpperCaseOnly) {
     EXPECT_EQ(
         LetterMarkup::upperCaseElementNames(
