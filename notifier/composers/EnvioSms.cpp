@@ -8,6 +8,8 @@
 #include "common/platform/IniFile.h"
 #include "common/platform/Prompt.h"
 
+#include <algorithm>
+
 EnvioSms::EnvioSms(CanalSms& canal, Prompt& prompt)
     : m_canal(canal)
     , m_prompt(prompt) {}
@@ -32,6 +34,13 @@ EnvioSms::Resultado EnvioSms::envia(const QList<Destinatario>& clientes, int qua
         return Resultado::SemRemetente;
     }
 
+    if (std::none_of(clientes.begin(), clientes.end(),
+                     [](const Destinatario& c) { return !c.celular.isEmpty(); })) {
+        m_prompt.message(Prompt::Icon::Warning, aviso,
+                         QStringLiteral(u"Nenhum destinatário com celular: nada foi enviado."));
+        return Resultado::SemDestinatario;
+    }
+
     m_resposta.clear();
     qint64 id = StrToInt(IniFile::read(iniPath, u"SMS"_qs, u"IDSMS"_qs));
     if (mostraPainel)
@@ -53,6 +62,8 @@ EnvioSms::Resultado EnvioSms::envia(const QList<Destinatario>& clientes, int qua
     m_resposta = m_canal.EnviaSMS(conta, m_canal.RemoveAcento(lista), qtd);
     IniFile::write(iniPath, u"SMS"_qs, u"IDSMS"_qs, QString::number(id));
     qCInfo(lcComposers) << "SMS batch handed over:" << qtd << "messages, last id" << id;
+    if (terminou)
+        terminou();
 
     if (escondePainel)
         escondePainel();

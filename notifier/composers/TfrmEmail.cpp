@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QStringList kHtmlSuffixes{QStringLiteral(".html"), QStringLiteral(".htm")};
@@ -221,6 +223,11 @@ void TfrmEmail::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    // The recipients are the ones ticked now: a reload of the list while the window is open
+    // changes nothing here.
+    m_destinatarios = m_ctx.selecionados();
+    m_quantidade = m_ctx.quantidade();
+    m_fechar = false;
     m_arquivo.clear();
     m_assunto->setText(QStringLiteral(u"Feliz Aniversário"));
     if (QDir(LetterModels::pastaEmail(m_ctx.folder)).exists())
@@ -231,9 +238,11 @@ void TfrmEmail::showEvent(QShowEvent* event) {
 }
 
 void TfrmEmail::reject() {
-    // The walk must end before the window goes; "Parar" ends it.
-    if (m_envio.enviando())
+    // The walk must end before the window goes ("Parar" ends it); the window then closes.
+    if (m_envio.enviando()) {
+        m_fechar = true;
         return;
+    }
     QDialog::reject();
 }
 
@@ -277,7 +286,10 @@ void TfrmEmail::SalvarComo() {
                                QStringLiteral("Arquivos html|*.html|Arquivos htm|*.htm|Todos Arquivos|*.*"));
     if (path.isEmpty())
         return;
-    grava(LetterModels::comSufixo(path, kHtmlSuffixes, u".html"_qs), QStringLiteral("Erro ao Salvar como."));
+    const QString arquivo = LetterModels::comSufixo(path, kHtmlSuffixes, u".html"_qs);
+    if (!LetterModels::podeGravar(m_ctx.prompt, path, arquivo))
+        return;
+    grava(arquivo, QStringLiteral("Erro ao Salvar como."));
     m_nova = false;
 }
 
@@ -341,13 +353,16 @@ void TfrmEmail::EnviarEmail() {
         if (!self)
             return;
         runReportingErrors(self->m_ctx.prompt, [&] {
-            self->m_envio.envia(self->m_ctx.selecionados(), self->m_ctx.quantidade(),
-                                LetterMarkup::imagePathsOnDisk(html), self->m_assunto->text(), conta);
+            self->m_envio.envia(self->m_destinatarios, self->m_quantidade,
+                                LetterMarkup::imagePathsOnDisk(html, self->m_editor->url()),
+                                self->m_assunto->text(), conta);
         });
         if (!self)
             return;
         self->m_panel->esconde();
         self->m_btnEnviar->setEnabled(true);
         emit self->envioTerminado();
+        if (self && std::exchange(self->m_fechar, false))
+            self->reject();
     });
 }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // Records every message and question, and answers questions from a script (No when it runs out).
 class ScriptedPrompt final : public Prompt {
 public:
@@ -18,6 +20,8 @@ public:
 
     void message(Icon icon, const QString& title, const QString& text) override {
         shown.append({icon, title, text, false});
+        if (whileShown)
+            whileShown(shown.last());
     }
     bool ask(const QString& title, const QString& text, Icon icon, Answer preselected) override {
         shown.append({icon, title, text, true, preselected});
@@ -26,4 +30,6 @@ public:
 
     QList<bool> answers;
     QList<Shown> shown;
+    // Runs while a message is up, as a user acting before closing it.
+    std::function<void(const Shown&)> whileShown;
 };
