@@ -239,4 +239,3 @@ TEST(LetterMarkup, PicturesRefused) {
     EXPECT_EQ(LetterMarkup::recusaImagens(u"<P>veja o arquivo x.GIF</P>"_qs), jpg);
     EXPECT_TRUE(LetterMarkup::recusaImagens(u"<IMG src=\"/f/bolo.jpg\">"_qs).isEmpty());
 }
-
