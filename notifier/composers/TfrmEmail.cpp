@@ -239,7 +239,7 @@ void TfrmEmail::showEvent(QShowEvent* event) {
 
 void TfrmEmail::reject() {
     // The walk must end before the window goes ("Parar" ends it); the window then closes.
-    if (m_envio.enviando()) {
+    if (m_preparando || m_envio.enviando()) {
         m_fechar = true;
         return;
     }
@@ -331,7 +331,7 @@ void TfrmEmail::ExportarHtml() {
 }
 
 void TfrmEmail::EnviarEmail() {
-    if (m_envio.enviando())
+    if (m_preparando || m_envio.enviando())
         return;
     if (m_assunto->text().isEmpty()) {
         m_ctx.prompt.message(Prompt::Icon::Warning, QStringLiteral("Aviso"),
@@ -348,10 +348,21 @@ void TfrmEmail::EnviarEmail() {
     if (!lida)
         return;
     m_btnEnviar->setEnabled(false);
+    m_preparando = true;
     QPointer<TfrmEmail> self(this);
     corpoPronto([self, conta](const QString& html) {
         if (!self)
             return;
+        self->m_preparando = false;
+        // Closed before the first message: nothing goes.
+        if (self->m_fechar) {
+            self->m_fechar = false;
+            self->m_btnEnviar->setEnabled(true);
+            emit self->envioTerminado();
+            if (self)
+                self->reject();
+            return;
+        }
         runReportingErrors(self->m_ctx.prompt, [&] {
             self->m_envio.envia(self->m_destinatarios, self->m_quantidade,
                                 LetterMarkup::imagePathsOnDisk(html, self->m_editor->url()),

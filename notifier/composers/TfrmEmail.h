@@ -81,6 +81,8 @@ private:
     bool m_nova = false;
     QList<Destinatario> m_destinatarios;
     int m_quantidade = 0;
+    // "Enviar Email" waits for the letter's markup before the walk starts.
+    bool m_preparando = false;
     // Asked to close while the walk ran: it closes when the walk has ended.
     bool m_fechar = false;
 };

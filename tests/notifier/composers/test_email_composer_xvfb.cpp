@@ -294,4 +294,14 @@ TEST_F(EmailComposer, ClosesWhenAskedOnceTheWalkHasEnded) {
     ASSERT_TRUE(ended.wait(10000));
     EXPECT_EQ(canal.sent.size(), 2);
     EXPECT_FALSE(frm->isVisible());
+
+    // Asked before the first message went: nothing goes.
+    canal.afterSend = nullptr;
+    canal.sent.clear();
+    showAndWait();
+    frm->btnEnviar()->click();
+    frm->close();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_TRUE(canal.sent.isEmpty());
+    EXPECT_FALSE(frm->isVisible());
 }
