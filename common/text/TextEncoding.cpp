@@ -44,9 +44,18 @@ qsizetype markLength(TextEncoding e) {
         return 2;
     case TextEncoding::Utf7:
     case TextEncoding::Ansi:
+    case TextEncoding::Utf8WithoutMark:
         return 0;
     }
     return 0;
+}
+
+bool hasNonAscii(const QByteArray& bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -57,6 +66,7 @@ DecodedText decodeWithByteOrderMark(const QByteArray& bytes) {
     const QByteArray body = bytes.mid(markLength(out.encoding));
     switch (out.encoding) {
     case TextEncoding::Utf8:
+    case TextEncoding::Utf8WithoutMark:
         out.text = QString::fromUtf8(body);
         break;
     case TextEncoding::Utf16BigEndian:
@@ -74,10 +84,18 @@ DecodedText decodeWithByteOrderMark(const QByteArray& bytes) {
     return out;
 }
 
+DecodedText decodeTextFile(const QByteArray& bytes) {
+    if (detectByteOrderMark(bytes.left(4)) == TextEncoding::Ansi && hasNonAscii(bytes) && isValidUtf8(bytes))
+        return {TextEncoding::Utf8WithoutMark, QString::fromUtf8(bytes)};
+    return decodeWithByteOrderMark(bytes);
+}
+
 QByteArray encodeWithByteOrderMark(const QString& text, TextEncoding encoding) {
     switch (encoding) {
     case TextEncoding::Utf8:
         return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
+    case TextEncoding::Utf8WithoutMark:
+        return text.toUtf8();
     case TextEncoding::Utf16BigEndian: {
         QByteArray body = QStringEncoder(QStringEncoder::Utf16BE).encode(text);
         return QByteArray("\xFE\xFF", 2).append(body);

@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // Byte-order-mark detection and the reading and writing of text files in the encoding they came in.
-enum class TextEncoding { Ansi, Utf8, Utf16BigEndian, Utf16LittleEndian, Utf7 };
+// `Utf8WithoutMark` is never detected by a mark: only `decodeTextFile` gives it.
+enum class TextEncoding { Ansi, Utf8, Utf16BigEndian, Utf16LittleEndian, Utf7, Utf8WithoutMark };
 
 // The mark found at the start of `firstLine` (its raw bytes), in the order the system has always
 // compared them; no mark gives Ansi.
@@ -23,7 +24,12 @@ struct DecodedText {
 // Decodes `bytes` by their mark (which is dropped), else as ANSI.
 DecodedText decodeWithByteOrderMark(const QByteArray& bytes);
 
-// Encodes `text` in `encoding`, with its mark for the Unicode forms.
+// A text file that people edit (a letter or message model): decoded by its mark; without one, bytes
+// that are valid UTF-8 and hold characters beyond ASCII are UTF-8 (as editors save by default
+// today), and anything else is ANSI.
+DecodedText decodeTextFile(const QByteArray& bytes);
+
+// Encodes `text` in `encoding`, with its mark for the Unicode forms (none for Utf8WithoutMark).
 QByteArray encodeWithByteOrderMark(const QString& text, TextEncoding encoding);
 
 // Splits text into lines at CR LF, LF or CR; a final line break does not start another line.

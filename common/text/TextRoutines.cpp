@@ -98,3 +98,46 @@ void FindReplace(const QString& placeholder, const QString& replacement, QString
     for (QString& line : lines)
         line.replace(placeholder, replacement);
 }
+
+namespace {
+
+// Characters that neither are ASCII nor decompose into ASCII, and their best-fit form.
+struct BestFit {
+    char16_t from;
+    const char* to;
+};
+constexpr BestFit kBestFit[] = {
+    {u'ª', "a"}, {u'º', "o"}, {u'“', "\""}, {u'”', "\""},  {u'‘', "'"},
+    {u'’', "'"}, {u'–', "-"}, {u'—', "-"},  {u'…', "..."},
+};
+
+const char* bestFit(QChar c) {
+    for (const BestFit& entry : kBestFit) {
+        if (entry.from == c.unicode())
+            return entry.to;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString RemoveAcento(const QString& S) {
+    const QString decomposed = S.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (qsizetype i = 0; i < decomposed.size(); ++i) {
+        const QChar c = decomposed[i];
+        if (c.unicode() < 128) {
+            out += c;
+        } else if (c.category() == QChar::Mark_NonSpacing) {
+            continue;
+        } else if (const char* plain = bestFit(c)) {
+            out += QLatin1StringView(plain);
+        } else {
+            out += u'?';
+            if (c.isHighSurrogate() && i + 1 < decomposed.size() && decomposed[i + 1].isLowSurrogate())
+                ++i;
+        }
+    }
+    return out;
+}

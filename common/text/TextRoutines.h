@@ -34,3 +34,7 @@ QString PrimeiroNome(QStringView name);
 
 // Replaces every occurrence of `placeholder` in each line; the replacement is not searched again.
 void FindReplace(const QString& placeholder, const QString& replacement, QStringList& lines);
+
+// `S` in US-ASCII, as the system's best-fit conversion gives it: accents dropped (á → a, ç → c),
+// typographic marks by their plain form (“ → ", – → -, … → ...), anything else → '?'.
+QString RemoveAcento(const QString& S);

@@ -56,20 +56,60 @@ bool needsQuotes(const QString& name) {
 } // namespace
 
 QString imagePath(const QString& corpo) {
-    if (corpo.trimmed().isEmpty() || !corpo.contains(QStringLiteral("<IMG")))
+    if (corpo.trimmed().isEmpty())
         return {};
-    QString flat = corpo;
-    flat.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    flat.replace(u'\r', u' ');
-    flat.replace(u'\n', u' ');
-    const qsizetype src = flat.indexOf(QStringLiteral("src="));
-    if (src < 0)
+    // The first IMG element: "<IMG" followed by the end of its name.
+    qsizetype tag = -1;
+    for (qsizetype from = 0; (tag = corpo.indexOf(QStringLiteral("<IMG"), from)) >= 0; from = tag + 4) {
+        const qsizetype next = tag + 4;
+        if (next >= corpo.size() || corpo[next].isSpace() || corpo[next] == u'>' || corpo[next] == u'/')
+            break;
+    }
+    if (tag < 0)
         return {};
-    const QString rest = flat.mid(src + 5).trimmed();
-    const qsizetype quote = rest.indexOf(u'"');
-    if (quote < 0)
-        return {};
-    return rest.left(quote);
+    // Its attributes, up to the ">" that closes the tag outside any quoted value.
+    qsizetype i = tag + 4;
+    const qsizetype n = corpo.size();
+    while (i < n) {
+        while (i < n && (corpo[i].isSpace() || corpo[i] == u'/'))
+            ++i;
+        if (i >= n || corpo[i] == u'>')
+            return {};
+        const qsizetype nameStart = i;
+        while (i < n && !corpo[i].isSpace() && corpo[i] != u'=' && corpo[i] != u'>' && corpo[i] != u'/')
+            ++i;
+        const QStringView name = QStringView(corpo).mid(nameStart, i - nameStart);
+        while (i < n && corpo[i].isSpace())
+            ++i;
+        QString value;
+        bool closed = true;
+        if (i < n && corpo[i] == u'=') {
+            ++i;
+            while (i < n && corpo[i].isSpace())
+                ++i;
+            if (i < n && (corpo[i] == u'"' || corpo[i] == u'\'')) {
+                const QChar quote = corpo[i];
+                const qsizetype end = corpo.indexOf(quote, i + 1);
+                closed = end >= 0;
+                value = corpo.mid(i + 1, (closed ? end : n) - i - 1);
+                i = closed ? end + 1 : n;
+            } else {
+                const qsizetype valueStart = i;
+                while (i < n && !corpo[i].isSpace() && corpo[i] != u'>')
+                    ++i;
+                value = corpo.mid(valueStart, i - valueStart);
+            }
+        }
+        if (name.compare(u"src", Qt::CaseInsensitive) == 0) {
+            if (!closed)
+                return {};
+            value.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            value.replace(u'\r', u' ');
+            value.replace(u'\n', u' ');
+            return value.trimmed();
+        }
+    }
+    return {};
 }
 
 QByteArray headerText(const QString& text) {

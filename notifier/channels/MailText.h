@@ -6,9 +6,9 @@
 // Texts of a mail message: where the letter's picture is, and header values as they travel.
 namespace MailText {
 
-// The path of the letter's first picture: only when the letter holds "<IMG" (exact case), the text
-// behind the first "src=" and its opening quote, trimmed, up to the next double quote. Empty when
-// there is no picture.
+// The source of the letter's picture: the value of the src attribute of its first IMG element
+// (element name in upper case, as the composer writes it), trimmed. Only an IMG element's src is
+// ever taken. Empty when there is no such element or it has no src.
 QString imagePath(const QString& corpo);
 
 // A header value on one line: line breaks become blanks, so no value can add a header; text

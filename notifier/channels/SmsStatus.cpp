@@ -148,25 +148,6 @@ QString RPad(const QString& S, QChar C, int width) {
     return out.left(qMax(0, width));
 }
 
-QString RemoveAcento(const QString& S) {
-    const QString decomposed = S.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (qsizetype i = 0; i < decomposed.size(); ++i) {
-        const QChar c = decomposed[i];
-        if (c.unicode() < 128) {
-            out += c;
-        } else if (c.category() == QChar::Mark_NonSpacing) {
-            continue;
-        } else {
-            out += u'?';
-            if (c.isHighSurrogate() && i + 1 < decomposed.size() && decomposed[i + 1].isLowSurrogate())
-                ++i;
-        }
-    }
-    return out;
-}
-
 bool TrataObjeto(const JsonNode& objeto, const QString& campo, QString& valor) {
     for (const JsonMember& member : objeto.members) {
         if (member.value.isObject()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/text/TextRoutines.h"
 #include "notifier/channels/OrderedJson.h"
 
 #include <QChar>
@@ -12,9 +13,6 @@ QString RetornoZenvia(int code);
 
 // `S` widened with `C` up to `width` characters, then cut to exactly `width`.
 QString RPad(const QString& S, QChar C, int width);
-
-// `S` in US-ASCII: accents dropped (á → a, ç → c), anything else without an ASCII form → '?'.
-QString RemoveAcento(const QString& S);
 
 // Searches `objeto` member by member, in order; an object value is searched (depth first) before
 // the walk goes on, arrays are not entered. True with `valor` set at the first member whose

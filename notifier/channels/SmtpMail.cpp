@@ -8,9 +8,9 @@
 #include "notifier/channels/SmtpSend.h"
 #include "notifier/channels/UniqueId.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMimeDatabase>
 #include <QUrl>
 
 namespace {
@@ -18,45 +18,63 @@ namespace {
 // Pictures of a letter are photos and logos; anything near this size is not one.
 constexpr qint64 kMaxPicture = 25LL * 1024 * 1024;
 
-// The letter's picture as a file on disk: a plain path, or a file address as editors write it.
-QString pictureFile(const QString& path) {
-    if (path.startsWith(u"file:", Qt::CaseInsensitive))
-        return QUrl(path).toLocalFile();
-    return path;
-}
-
-bool readPicture(const QString& path, SmtpSend::Part& part, const QString& id, QString& error) {
-    const QString file = pictureFile(path);
-    QFile picture(file);
-    if (!picture.open(QIODevice::ReadOnly) || picture.size() > kMaxPicture) {
-        error = QStringLiteral(u"não foi possível ler a imagem %1: %2")
-                    .arg(file, picture.size() > kMaxPicture ? QStringLiteral(u"arquivo grande demais")
-                                                            : picture.errorString());
-        return false;
-    }
-    part.data = picture.readAll();
-    part.type = QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension).name().toLatin1();
-    part.encoder = "base64";
-    part.fileName = QFileInfo(file).fileName().toUtf8();
-    part.headers = {"content-ID: <" + id.toLatin1() + ">"};
-    return true;
-}
-
 void warn(const ChannelContext& context, const QString& text) {
     context.prompt.message(Prompt::Icon::Warning, QStringLiteral(u"ATENÇÃO"), text);
 }
 
 } // namespace
 
-bool EnviaEMail(const ChannelContext& context, const QString& ContaRem, const QString& SenhaEmail,
-                const QString& Autentica, const QString& Smtp, const QString& Auth_SSL,
-                const QString& Nome_exibe, const QString& Porta_smtp, const QString& ConexaoSegura,
-                const QString& Corpo, const QString& Email_Destinatario, const QString& Assunto,
-                const QString& Nome) {
+LetterPicture letterPicture(const QString& corpo) {
+    LetterPicture picture;
+    picture.source = MailText::imagePath(corpo);
+    if (picture.source.isEmpty())
+        return picture;
+    const QUrl url(picture.source);
+    if (picture.source.startsWith(u"https://", Qt::CaseInsensitive)) {
+        picture.kind = LetterPicture::Kind::Link;
+    } else if (picture.source.startsWith(u"file:", Qt::CaseInsensitive) && url.isLocalFile()) {
+        picture.kind = LetterPicture::Kind::File;
+        picture.file = url.toLocalFile();
+    } else if (QDir::isAbsolutePath(picture.source)) {
+        picture.kind = LetterPicture::Kind::File;
+        picture.file = picture.source;
+    } else {
+        picture.kind = LetterPicture::Kind::Refused;
+    }
+    return picture;
+}
+
+QString pictureProblem(const QString& file, QByteArray* data) {
+    const QFileInfo info(file);
+    if (!info.exists())
+        return QStringLiteral(u"arquivo não encontrado");
+    if (!info.isFile())
+        return QStringLiteral(u"não é um arquivo");
+    QFile picture(file);
+    if (!picture.open(QIODevice::ReadOnly))
+        return QStringLiteral(u"não foi possível ler o arquivo (%1)").arg(picture.errorString());
+    if (picture.size() > kMaxPicture)
+        return QStringLiteral(u"arquivo grande demais");
+    // Every JPEG starts with the start-of-image marker followed by another marker.
+    if (!picture.peek(3).startsWith("\xFF\xD8\xFF"))
+        return QStringLiteral(u"não é uma imagem JPEG");
+    if (data) {
+        *data = picture.readAll();
+        if (data->size() != picture.size())
+            return QStringLiteral(u"não foi possível ler o arquivo (%1)").arg(picture.errorString());
+    }
+    return QString();
+}
+
+ResultadoEmail EnviaEMail(const ChannelContext& context, const QString& ContaRem, const QString& SenhaEmail,
+                          const QString& Autentica, const QString& Smtp, const QString& Auth_SSL,
+                          const QString& Nome_exibe, const QString& Porta_smtp, const QString& ConexaoSegura,
+                          const QString& Corpo, const QString& Email_Destinatario, const QString& Assunto,
+                          const QString& Nome) {
     Q_UNUSED(Nome)
-    const QString image = MailText::imagePath(Corpo);
+    const LetterPicture image = letterPicture(Corpo);
     if (!(context.isConnected ? context.isConnected() : IsConnected()))
-        return false;
+        return ResultadoEmail::SemConexao;
 
     const int conexaoSegura = StrToInt(ConexaoSegura);
     // Every protocol entry negotiates TLS 1.2 or newer; the number is still read as it always was.
@@ -75,17 +93,28 @@ bool EnviaEMail(const ChannelContext& context, const QString& ContaRem, const QS
     message.subject = Assunto;
 
     QString html = Corpo;
-    if (!image.isEmpty())
-        html.replace(image, u"cid:" + id);
+    const bool attach = image.kind == LetterPicture::Kind::File;
+    if (attach)
+        html.replace(image.source, u"cid:" + id);
     message.parts.append({html.toUtf8(), "text/html; charset=UTF-8", "quoted-printable", {}, {}});
-    if (!image.isEmpty()) {
+    if (image.kind == LetterPicture::Kind::Refused) {
+        warn(context, QStringLiteral(u"Erro ao enviar a mensagem: a imagem \"%1\" não pode ser anexada")
+                          .arg(image.source));
+        return ResultadoEmail::Falhou;
+    }
+    if (attach) {
         message.parts.append({QByteArray(), "text/plain", {}, {}, {}});
         SmtpSend::Part picture;
-        QString error;
-        if (!readPicture(image, picture, id, error)) {
-            warn(context, u"Erro ao enviar a mensagem: " + error);
-            return true;
+        const QString problem = pictureProblem(image.file, &picture.data);
+        if (!problem.isEmpty()) {
+            warn(context,
+                 QStringLiteral(u"Erro ao enviar a mensagem: imagem \"%1\": %2").arg(image.file, problem));
+            return ResultadoEmail::Falhou;
         }
+        picture.type = "image/jpeg";
+        picture.encoder = "base64";
+        picture.fileName = QFileInfo(image.file).fileName().toUtf8();
+        picture.headers = {"content-ID: <" + id.toLatin1() + ">"};
         message.parts.append(picture);
     }
 
@@ -94,5 +123,5 @@ bool EnviaEMail(const ChannelContext& context, const QString& ContaRem, const QS
         warn(context, u"Erro na conexão ou autenticação: " + outcome.reason);
     else if (outcome.stage == SmtpSend::Outcome::Stage::Sending)
         warn(context, u"Erro ao enviar a mensagem: " + outcome.reason);
-    return true;
+    return outcome.stage == SmtpSend::Outcome::Stage::Sent ? ResultadoEmail::Enviado : ResultadoEmail::Falhou;
 }

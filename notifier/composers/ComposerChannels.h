@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notifier/channels/SmtpMail.h"
+
 #include <QString>
 
 // Section "EMAIL" of the settings file, as the e-mail composer hands it to the channel; the
@@ -24,14 +26,15 @@ struct ContaSms {
 };
 
 // The e-mail channel as the composer sees it: one message per call, on its own connection. The
-// channel reports its own connection and sending failures to the user; an error it throws (a
-// setting that is not a number) stops the composer's walk. False means the machine has no Internet
-// connection and nothing was tried.
+// channel reports its own connection and sending failures to the user (Falhou); an error it throws
+// (a setting that is not a number) stops the composer's walk. SemConexao means the machine has no
+// Internet connection and nothing was tried.
 class CanalEmail {
 public:
     virtual ~CanalEmail() = default;
-    virtual bool EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
-                            const QString& assunto, const QString& nome) = 0;
+    virtual ResultadoEmail EnviaEMail(const ContaEmail& conta, const QString& corpo,
+                                      const QString& destinatario, const QString& assunto,
+                                      const QString& nome) = 0;
 };
 
 // The SMS channel as the composer sees it.

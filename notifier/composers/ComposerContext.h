@@ -17,7 +17,7 @@ struct ComposerContext {
     Prompt& prompt;
     ComposerDialogs& dialogs;
     ComposerSettings::LeSenha leSenha;
-    // The ticked customers in list order, read when the sending starts.
+    // The ticked customers in list order, read when the composer opens.
     std::function<QList<Destinatario>()> selecionados;
     // The list's count of usable addresses (e-mail) or valid mobile numbers (SMS).
     std::function<int()> quantidade;

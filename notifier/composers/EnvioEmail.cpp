@@ -6,7 +6,8 @@
 #include "common/platform/Prompt.h"
 
 #include <QScopeGuard>
-#include <QScopedValueRollback>
+
+#include <algorithm>
 
 EnvioEmail::EnvioEmail(CanalEmail& canal, Prompt& prompt)
     : m_canal(canal)
@@ -14,54 +15,74 @@ EnvioEmail::EnvioEmail(CanalEmail& canal, Prompt& prompt)
 
 int EnvioEmail::envia(const QList<Destinatario>& clientes, int total, const QString& html,
                       const QString& assunto, const ContaEmail& conta) {
-    const QString recusa = LetterMarkup::recusaImagens(html);
-    if (!recusa.isEmpty()) {
-        m_prompt.message(Prompt::Icon::Warning, QStringLiteral("Aviso"), recusa);
+    const auto aviso = [this](const QString& text) {
+        m_prompt.message(Prompt::Icon::Warning, QStringLiteral("Aviso"), text);
+    };
+    if (std::none_of(clientes.begin(), clientes.end(),
+                     [](const Destinatario& c) { return !c.email.isEmpty(); })) {
+        aviso(QStringLiteral(u"Nenhum destinatário com email: nada foi enviado."));
         return 0;
     }
+    for (const QString& recusa : {LetterMarkup::recusaImagens(html), LetterMarkup::recusaAnexo(html)}) {
+        if (!recusa.isEmpty()) {
+            aviso(recusa);
+            return 0;
+        }
+    }
 
-    const QScopedValueRollback enviando(m_enviando, true);
+    m_enviando = true;
     m_parar = false;
-    const auto hide = qScopeGuard([this] {
+    const auto fim = qScopeGuard([this] {
+        m_enviando = false;
         if (escondeProgresso)
             escondeProgresso();
     });
-    int n = 1;
+    int enviados = 0;
+    int falhas = 0;
     bool semConexao = false;
     for (const Destinatario& cliente : clientes) {
         if (m_parar)
             break;
         if (mostraProgresso)
-            mostraProgresso({n, total, cliente.nome, cliente.email});
+            mostraProgresso({enviados + falhas + 1, total, cliente.nome, cliente.email});
         // The panel lets events run: "Parar" may have been clicked meanwhile.
         if (m_parar)
             break;
         if (cliente.email.isEmpty())
             continue;
+        const ResultadoEmail resultado = m_canal.EnviaEMail(
+            conta, Placeholders::preenche(html, cliente, true), cliente.email, assunto, cliente.nome);
         // Without a connection nothing was tried: the walk must not count it, nor announce success.
-        if (!m_canal.EnviaEMail(conta, Placeholders::preenche(html, cliente, true), cliente.email, assunto,
-                                cliente.nome)) {
+        if (resultado == ResultadoEmail::SemConexao) {
             semConexao = true;
             break;
         }
-        ++n;
+        if (resultado == ResultadoEmail::Enviado)
+            ++enviados;
+        else
+            ++falhas;
     }
-    const int enviados = n - 1;
-    qCInfo(lcComposers) << "e-mails handed over:" << enviados << "of" << clientes.size()
+    qCInfo(lcComposers) << "e-mails sent:" << enviados << "failed:" << falhas << "of" << clientes.size()
                         << (m_parar ? "(stopped)" : "");
+    // The walk has ended: the window may close while its closing message is up.
+    m_enviando = false;
     if (escondeProgresso)
         escondeProgresso();
+
+    const QString titulo = QStringLiteral("ENVIO EMAIL.");
+    if (!semConexao && !m_parar && falhas == 0) {
+        m_prompt.message(Prompt::Icon::Information, titulo, QStringLiteral("Email(s) enviado(s)!"));
+        return enviados;
+    }
+    QString texto = QStringLiteral("%1 de %2 email(s) enviado(s)").arg(enviados).arg(total);
+    if (falhas > 0)
+        texto += QStringLiteral(u", %1 não enviado(s)").arg(falhas);
+    texto += u'.';
     if (semConexao)
-        m_prompt.message(Prompt::Icon::Warning, QStringLiteral("ENVIO EMAIL."),
-                         QStringLiteral(u"Sem conexão com a Internet: %1 de %2 email(s) enviado(s).")
-                             .arg(enviados)
-                             .arg(total));
+        texto.prepend(QStringLiteral(u"Sem conexão com a Internet: "));
     else if (m_parar)
-        m_prompt.message(
-            Prompt::Icon::Information, QStringLiteral("ENVIO EMAIL."),
-            QStringLiteral(u"Envio interrompido: %1 de %2 email(s) enviado(s).").arg(enviados).arg(total));
-    else
-        m_prompt.message(Prompt::Icon::Information, QStringLiteral("ENVIO EMAIL."),
-                         QStringLiteral("Email(s) enviado(s)!"));
+        texto.prepend(QStringLiteral("Envio interrompido: "));
+    const bool tudoCerto = !semConexao && falhas == 0;
+    m_prompt.message(tudoCerto ? Prompt::Icon::Information : Prompt::Icon::Warning, titulo, texto);
     return enviados;
 }

@@ -11,7 +11,7 @@ class Prompt;
 
 // "Enviar Email" once the letter is at hand: the refusal of its pictures, one message per ticked
 // customer with the placeholders filled, and the closing message. "Parar" ends the walk after the
-// message on its way.
+// message on its way. The walk counts as running until its closing message is shown.
 class EnvioEmail {
 public:
     struct Progresso {
@@ -29,8 +29,10 @@ public:
     std::function<void()> escondeProgresso;
 
     // Sends `html` (the letter's BODY as the channel takes it) to every customer of `clientes` that
-    // has an address. Returns the number of messages handed to the channel. An error of the
-    // channel stops the walk and reaches the caller.
+    // has an address. Nothing goes when no customer has an address, or when the letter's pictures
+    // are refused; the user is told. The closing message says how many went and how many did not.
+    // Returns the number of messages the server took. An error of the channel stops the walk and
+    // reaches the caller.
     int envia(const QList<Destinatario>& clientes, int total, const QString& html, const QString& assunto,
               const ContaEmail& conta);
 

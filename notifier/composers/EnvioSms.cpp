@@ -33,6 +33,13 @@ EnvioSms::Resultado EnvioSms::envia(const QList<Destinatario>& clientes, int qua
         return Resultado::SemRemetente;
     }
 
+    if (std::none_of(clientes.begin(), clientes.end(),
+                     [](const Destinatario& c) { return !c.celular.isEmpty(); })) {
+        m_prompt.message(Prompt::Icon::Warning, aviso,
+                         QStringLiteral(u"Nenhum destinatário com celular: nada foi enviado."));
+        return Resultado::SemDestinatario;
+    }
+
     m_resposta.clear();
     // The ids are recorded before the batch goes out: a send that cannot record them does not go.
     const int comCelular = int(std::count_if(clientes.cbegin(), clientes.cend(),
@@ -56,6 +63,8 @@ EnvioSms::Resultado EnvioSms::envia(const QList<Destinatario>& clientes, int qua
 
     m_resposta = m_canal.EnviaSMS(conta, m_canal.RemoveAcento(lista), qtd);
     qCInfo(lcComposers) << "SMS batch handed over:" << qtd << "messages, last id" << id;
+    if (terminou)
+        terminou();
 
     if (escondePainel)
         escondePainel();

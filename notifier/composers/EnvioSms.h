@@ -14,19 +14,22 @@ class Prompt;
 // "IDSMS" carried on in the settings file, and the provider's answer summarised per status.
 class EnvioSms {
 public:
-    enum class Resultado { Enviado, MensagemVazia, SemRemetente };
+    enum class Resultado { Enviado, MensagemVazia, SemRemetente, SemDestinatario };
 
     EnvioSms(CanalSms& canal, Prompt& prompt);
 
     // The progress panel: shown with a text (letting the window repaint), hidden.
     std::function<void(const QString&)> mostraPainel;
     std::function<void()> escondePainel;
+    // The batch has been handed over and "IDSMS" written: what follows only tells the user.
+    std::function<void()> terminou;
 
     // Sends `mensagem` from `remetente` to the customers of `clientes` with a mobile number;
     // `quantidade` is the birthday list's count of valid numbers. `iniPath` holds the account and
-    // "IDSMS"; `leConta` reads the account when the message is not empty. The ids are reserved in
-    // "IDSMS" before the batch is posted. Throws UserError when "IDSMS" is not a number or cannot be
-    // written (nothing is posted then), and whatever the channel throws.
+    // "IDSMS"; `leConta` reads the account when the message is not empty. Without any customer
+    // with a number nothing is posted and the user is told. The ids are reserved in "IDSMS" before
+    // the batch is posted. Throws UserError when "IDSMS" is not a number or cannot be written
+    // (nothing is posted then), and whatever the channel throws.
     Resultado envia(const QList<Destinatario>& clientes, int quantidade, const QString& mensagem,
                     const QString& remetente, const QString& iniPath, const QDate& hoje,
                     const std::function<ContaSms()>& leConta);

@@ -65,7 +65,7 @@ DecodedText readText(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(u"Não foi possível abrir o arquivo \""_qs + path + u"\": "_qs + file.errorString());
-    return decodeWithByteOrderMark(file.readAll());
+    return decodeTextFile(file.readAll());
 }
 
 bool writeText(const QString& path, const QString& text, TextEncoding encoding) {

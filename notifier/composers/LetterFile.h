@@ -17,8 +17,9 @@ QString decodeHtml(const QByteArray& bytes);
 // other declaration is dropped), with the doctype of an HTML document.
 QByteArray encodeHtml(const QString& documentHtml);
 
-// An SMS model: the text with its encoding, as read with byte-order-mark detection (Windows-1252
-// without a mark). Throws FileError when the file cannot be read.
+// An SMS model: the text with its encoding, by its byte-order mark; without one, UTF-8 when the
+// bytes are valid UTF-8 beyond ASCII, else Windows-1252. Throws FileError when the file cannot be
+// read.
 DecodedText readText(const QString& path);
 
 // Writes `text` with CR LF line ends in `encoding`; a text that Windows-1252 cannot hold is

@@ -1,5 +1,7 @@
 #include "notifier/composers/LetterMarkup.h"
 
+#include "notifier/channels/SmtpMail.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -70,18 +72,23 @@ QString upperCaseElementNames(const QString& html) {
     return out;
 }
 
-QString imagePathsOnDisk(const QString& html) {
-    static const QRegularExpression fileSrc(QStringLiteral(R"((<img\b[^>]*?\bsrc=")(file:[^"]*)("))"),
-                                            QRegularExpression::CaseInsensitiveOption);
+QString imagePathsOnDisk(const QString& html, const QUrl& base) {
+    static const QRegularExpression imgSrc(QStringLiteral(R"((<img\b[^>]*?\ssrc=")([^"]*)("))"),
+                                           QRegularExpression::CaseInsensitiveOption);
     QString out;
     qsizetype last = 0;
-    for (const QRegularExpressionMatch& m : fileSrc.globalMatch(html)) {
+    for (const QRegularExpressionMatch& m : imgSrc.globalMatch(html)) {
         out += QStringView(html).mid(last, m.capturedStart(2) - last);
         // The serialiser writes "&" in values as "&amp;".
-        QString url = m.captured(2);
-        url.replace(u"&amp;"_qs, u"&"_qs);
-        const QUrl parsed(url);
-        out += parsed.isLocalFile() ? parsed.toLocalFile() : m.captured(2);
+        QString source = m.captured(2).trimmed();
+        source.replace(u"&amp;"_qs, u"&"_qs);
+        const QUrl url(source);
+        if (url.isLocalFile())
+            out += url.toLocalFile();
+        else if (!source.isEmpty() && url.isRelative() && !source.startsWith(u'/') && base.isLocalFile())
+            out += base.resolved(url).toLocalFile();
+        else
+            out += m.captured(2);
         last = m.capturedEnd(2);
     }
     out += QStringView(html).mid(last);
@@ -97,6 +104,26 @@ QString recusaImagens(const QString& html) {
             return QStringLiteral(u"Para exportação html é permitido apenas imagem com extensão .jpg!");
     }
     return QString();
+}
+
+QString recusaAnexo(const QString& html) {
+    const LetterPicture picture = letterPicture(html);
+    QString problem;
+    switch (picture.kind) {
+    case LetterPicture::Kind::None:
+    case LetterPicture::Kind::Link:
+        return QString();
+    case LetterPicture::Kind::File:
+        problem = pictureProblem(picture.file);
+        if (problem.isEmpty())
+            return QString();
+        return QStringLiteral(u"A imagem \"%1\" não pode ser enviada: %2.").arg(picture.file, problem);
+    case LetterPicture::Kind::Refused:
+        break;
+    }
+    return QStringLiteral(u"A imagem \"%1\" não pode ser enviada: use uma imagem JPEG do computador ou "
+                          u"um endereço https://.")
+        .arg(picture.source);
 }
 
 } // namespace LetterMarkup

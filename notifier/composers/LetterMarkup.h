@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 // The letter's markup on its way from the editor to the e-mail channel and the clipboard.
 namespace LetterMarkup {
@@ -10,13 +11,20 @@ namespace LetterMarkup {
 // and the content of quoted values are left as they are.
 QString upperCaseElementNames(const QString& html);
 
-// `html` with each picture's src="file:..." turned into the path on disk that the URL names, so
-// that the channel finds and attaches the file. Other sources stay.
-QString imagePathsOnDisk(const QString& html);
+// `html` with each picture's source turned into the path on disk that it names, so that the
+// channel finds and attaches the file: a file URL, or a relative name taken from `base` (the
+// letter's own address: the file it was read from, or its folder for a new letter). Sources with
+// a scheme of their own (https:, data:, ...) stay as they are.
+QString imagePathsOnDisk(const QString& html, const QUrl& base);
 
 // The refusal of a letter's pictures before it is exported or sent: two or more pictures, or a
 // picture format other than JPEG (".BMP", ".GIF", ".PNG" anywhere in the letter, in any case).
 // Empty text when the letter may go.
 QString recusaImagens(const QString& html);
+
+// The refusal of the letter's picture as the mail would carry it, naming it: only a JPEG file on
+// this computer is attached, and an https:// address stays a link; anything else cannot go. Empty
+// text when the letter may go.
+QString recusaAnexo(const QString& html);
 
 } // namespace LetterMarkup

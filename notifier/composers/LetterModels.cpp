@@ -1,5 +1,7 @@
 #include "notifier/composers/LetterModels.h"
 
+#include "common/platform/Prompt.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -56,6 +58,15 @@ QString comSufixo(const QString& path, const QStringList& known, const QString& 
             return path;
     }
     return path + suffix;
+}
+
+bool podeGravar(Prompt& prompt, const QString& escolhido, const QString& arquivo) {
+    if (arquivo == escolhido || !QFileInfo::exists(arquivo))
+        return true;
+    return prompt.ask(QStringLiteral("Salvar como"),
+                      QStringLiteral(u"O arquivo \"%1\" já existe.\rDeseja substituí-lo?")
+                          .arg(QDir::toNativeSeparators(arquivo)),
+                      Prompt::Icon::Warning, Prompt::Answer::No);
 }
 
 } // namespace LetterModels

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class Prompt;
+
 // Where the composers keep their letters, and how model names and file names meet.
 namespace LetterModels {
 
@@ -26,5 +28,10 @@ QString arquivoModeloSms(const QString& pasta, const QString& nome);
 // `path` with `suffix` appended unless it already contains one of `known` (case-sensitive, as
 // the file names have always been compared).
 QString comSufixo(const QString& path, const QStringList& known, const QString& suffix);
+
+// "Salvar como" appends the suffix after the save dialog has checked the name it gave: when that
+// makes `arquivo` (from `escolhido`) the name of a file that exists, the user is asked before it is
+// replaced ("Não" preselected). True when the save may go on.
+bool podeGravar(Prompt& prompt, const QString& escolhido, const QString& arquivo);
 
 } // namespace LetterModels

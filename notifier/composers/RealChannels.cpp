@@ -6,8 +6,9 @@
 
 #include "common/platform/Prompt.h"
 
-bool SmtpCanalEmail::EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
-                                const QString& assunto, const QString& nome) {
+ResultadoEmail SmtpCanalEmail::EnviaEMail(const ContaEmail& conta, const QString& corpo,
+                                          const QString& destinatario, const QString& assunto,
+                                          const QString& nome) {
     return ::EnviaEMail(m_context, conta.email, conta.senha, conta.autenticacao, conta.smtp,
                         conta.protocoloSsl, conta.remetente, conta.porta, conta.conexaoSegura, corpo,
                         destinatario, assunto, nome);

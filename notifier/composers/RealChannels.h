@@ -8,8 +8,8 @@ class SmtpCanalEmail final : public CanalEmail {
 public:
     explicit SmtpCanalEmail(ChannelContext context)
         : m_context(std::move(context)) {}
-    bool EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
-                    const QString& assunto, const QString& nome) override;
+    ResultadoEmail EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
+                              const QString& assunto, const QString& nome) override;
 
 private:
     ChannelContext m_context;

@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QStringList kHtmlSuffixes{QStringLiteral(".html"), QStringLiteral(".htm")};
@@ -221,6 +223,11 @@ void TfrmEmail::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    // The recipients are the ones ticked now: a reload of the list while the window is open
+    // changes nothing here.
+    m_destinatarios = m_ctx.selecionados();
+    m_quantidade = m_ctx.quantidade();
+    m_fechar = false;
     m_arquivo.clear();
     m_assunto->setText(QStringLiteral(u"Feliz Aniversário"));
     if (QDir(LetterModels::pastaEmail(m_ctx.folder)).exists())
@@ -231,9 +238,11 @@ void TfrmEmail::showEvent(QShowEvent* event) {
 }
 
 void TfrmEmail::reject() {
-    // The walk must end before the window goes; "Parar" ends it.
-    if (m_envio.enviando())
+    // The walk must end before the window goes ("Parar" ends it); the window then closes.
+    if (m_preparando || m_envio.enviando()) {
+        m_fechar = true;
         return;
+    }
     QDialog::reject();
 }
 
@@ -277,7 +286,10 @@ void TfrmEmail::SalvarComo() {
                                QStringLiteral("Arquivos html|*.html|Arquivos htm|*.htm|Todos Arquivos|*.*"));
     if (path.isEmpty())
         return;
-    grava(LetterModels::comSufixo(path, kHtmlSuffixes, u".html"_qs), QStringLiteral("Erro ao Salvar como."));
+    const QString arquivo = LetterModels::comSufixo(path, kHtmlSuffixes, u".html"_qs);
+    if (!LetterModels::podeGravar(m_ctx.prompt, path, arquivo))
+        return;
+    grava(arquivo, QStringLiteral("Erro ao Salvar como."));
     m_nova = false;
 }
 
@@ -319,7 +331,7 @@ void TfrmEmail::ExportarHtml() {
 }
 
 void TfrmEmail::EnviarEmail() {
-    if (m_envio.enviando())
+    if (m_preparando || m_envio.enviando())
         return;
     if (m_assunto->text().isEmpty()) {
         m_ctx.prompt.message(Prompt::Icon::Warning, QStringLiteral("Aviso"),
@@ -336,18 +348,32 @@ void TfrmEmail::EnviarEmail() {
     if (!lida)
         return;
     m_btnEnviar->setEnabled(false);
+    m_preparando = true;
     QPointer<TfrmEmail> self(this);
     corpoPronto([self, conta](const QString& html) {
         if (!self)
             return;
+        self->m_preparando = false;
+        // Closed before the first message: nothing goes.
+        if (self->m_fechar) {
+            self->m_fechar = false;
+            self->m_btnEnviar->setEnabled(true);
+            emit self->envioTerminado();
+            if (self)
+                self->reject();
+            return;
+        }
         runReportingErrors(self->m_ctx.prompt, [&] {
-            self->m_envio.envia(self->m_ctx.selecionados(), self->m_ctx.quantidade(),
-                                LetterMarkup::imagePathsOnDisk(html), self->m_assunto->text(), conta);
+            self->m_envio.envia(self->m_destinatarios, self->m_quantidade,
+                                LetterMarkup::imagePathsOnDisk(html, self->m_editor->url()),
+                                self->m_assunto->text(), conta);
         });
         if (!self)
             return;
         self->m_panel->esconde();
         self->m_btnEnviar->setEnabled(true);
         emit self->envioTerminado();
+        if (self && std::exchange(self->m_fechar, false))
+            self->reject();
     });
 }

@@ -34,6 +34,8 @@ public:
 
     // The letter "Salvar" writes back to; empty for a new letter.
     const QString& arquivoAberto() const { return m_arquivo; }
+    // The customers this showing sends to, taken from the birthday list when the window opened.
+    const QList<Destinatario>& destinatarios() const { return m_destinatarios; }
     bool novaCarta() const { return m_nova; }
     bool enviando() const { return m_envio.enviando(); }
 
@@ -77,4 +79,10 @@ private:
     QList<QAction*> m_actions;
     QString m_arquivo;
     bool m_nova = false;
+    QList<Destinatario> m_destinatarios;
+    int m_quantidade = 0;
+    // "Enviar Email" waits for the letter's markup before the walk starts.
+    bool m_preparando = false;
+    // Asked to close while the walk ran: it closes when the walk has ended.
+    bool m_fechar = false;
 };

@@ -19,10 +19,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 TfrmSMS::TfrmSMS(ComposerContext context, CanalSms& canal, const std::function<QDate()>& hoje,
                  QWidget* parent)
@@ -93,6 +94,7 @@ TfrmSMS::TfrmSMS(ComposerContext context, CanalSms& canal, const std::function<Q
     m_panel = new ProgressPanel(false, this);
     m_envio.mostraPainel = [this](const QString& text) { m_panel->mostra(text); };
     m_envio.escondePainel = [this] { m_panel->esconde(); };
+    m_envio.terminou = [this] { m_enviando = false; };
 
     connect(m_btnEnviar, &QPushButton::clicked, this, &TfrmSMS::EnviarSMS);
     connect(m_variaveis, &QComboBox::activated, this, [this](int index) {
@@ -127,6 +129,11 @@ void TfrmSMS::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    // The recipients are the ones ticked now: a reload of the list while the window is open
+    // changes nothing here.
+    m_destinatarios = m_ctx.selecionados();
+    m_quantidade = m_ctx.quantidade();
+    m_fechar = false;
     m_arquivo.clear();
     const QString pasta = LetterModels::pastaSms(m_ctx.folder);
     if (QDir(pasta).exists())
@@ -137,8 +144,10 @@ void TfrmSMS::showEvent(QShowEvent* event) {
 }
 
 void TfrmSMS::reject() {
-    if (m_enviando)
+    if (m_enviando) {
+        m_fechar = true;
         return;
+    }
     QDialog::reject();
 }
 
@@ -198,7 +207,10 @@ void TfrmSMS::SalvarComo() {
                                                 QStringLiteral("Arquivos txt|*.txt"));
     if (path.isEmpty())
         return;
-    grava(LetterModels::comSufixo(path, {u".txt"_qs}, u".txt"_qs), QStringLiteral("Erro ao Salvar como."));
+    const QString arquivo = LetterModels::comSufixo(path, {u".txt"_qs}, u".txt"_qs);
+    if (!LetterModels::podeGravar(m_ctx.prompt, path, arquivo))
+        return;
+    grava(arquivo, QStringLiteral("Erro ao Salvar como."));
     m_nova = false;
 }
 
@@ -214,7 +226,7 @@ void TfrmSMS::grava(const QString& path, const QString& erro) {
 void TfrmSMS::EnviarSMS() {
     if (m_enviando)
         return;
-    const QScopedValueRollback enviando(m_enviando, true);
+    m_enviando = true;
     m_btnEnviar->setEnabled(false);
     m_resposta->clear();
     runReportingErrors(m_ctx.prompt, [this] {
@@ -222,12 +234,15 @@ void TfrmSMS::EnviarSMS() {
         QString texto = m_mensagem->toPlainText();
         texto.replace(u'\n', u"\r\n"_qs);
         const EnvioSms::Resultado r = m_envio.envia(
-            m_ctx.selecionados(), m_ctx.quantidade(), texto, m_remetente->text(), m_ctx.settingsFile(),
-            m_hoje(), [this] { return ComposerSettings::contaSms(m_ctx.settingsFile(), m_ctx.leSenha); });
+            m_destinatarios, m_quantidade, texto, m_remetente->text(), m_ctx.settingsFile(), m_hoje(),
+            [this] { return ComposerSettings::contaSms(m_ctx.settingsFile(), m_ctx.leSenha); });
         if (r == EnvioSms::Resultado::SemRemetente)
             m_remetente->setFocus();
     });
+    m_enviando = false;
     m_resposta->setPlainText(m_envio.resposta());
     m_panel->esconde();
     m_btnEnviar->setEnabled(true);
+    if (std::exchange(m_fechar, false))
+        reject();
 }

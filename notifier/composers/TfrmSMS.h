@@ -36,6 +36,8 @@ public:
 
     const QString& arquivoAberto() const { return m_arquivo; }
     bool novaMensagem() const { return m_nova; }
+    // The customers this showing sends to, taken from the birthday list when the window opened.
+    const QList<Destinatario>& destinatarios() const { return m_destinatarios; }
 
     void Novo();
     void Abrir();
@@ -67,4 +69,8 @@ private:
     TextEncoding m_encoding = TextEncoding::Ansi;
     bool m_nova = false;
     bool m_enviando = false;
+    QList<Destinatario> m_destinatarios;
+    int m_quantidade = 0;
+    // Asked to close while the batch was on its way: it closes when the sending has ended.
+    bool m_fechar = false;
 };

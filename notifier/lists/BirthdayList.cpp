@@ -45,6 +45,16 @@ void BirthdayList::click(int row) {
         LetterSend::warn(m_ctx, QStringLiteral(u"Celular não é válido!"));
 }
 
+void BirthdayList::marcarTodos() {
+    if (!m_sending)
+        m_model.setAllSelecao(1);
+}
+
+void BirthdayList::desmarcarTodos() {
+    if (!m_sending)
+        m_model.setAllSelecao(0);
+}
+
 QList<BirthdayRecord> BirthdayList::selecionados() const {
     QList<BirthdayRecord> out;
     for (const BirthdayRecord& r : m_model.records()) {
@@ -77,6 +87,8 @@ bool BirthdayList::mobileIsValid(const BirthdayRecord& r) {
 }
 
 bool BirthdayList::enviarEmail() {
+    if (m_sending)
+        return false;
     if (!ComposerSettings::emailConfigurado(m_ctx.settingsFile(), &leSenha)) {
         LetterSend::warn(m_ctx, QStringLiteral(u"Para o envio é necessário configurar o EMAIL na opção "
                                                u"Configuração de Email e SMS!"));
@@ -102,6 +114,8 @@ bool BirthdayList::enviarEmail() {
 }
 
 bool BirthdayList::enviarSMS() {
+    if (m_sending)
+        return false;
     if (!ComposerSettings::smsConfigurado(m_ctx.settingsFile(), &leSenha)) {
         LetterSend::warn(m_ctx, QStringLiteral(u"Para o envio é necessário configurar o SMS na opção "
                                                u"Configuração de Email e SMS!"));

@@ -22,8 +22,9 @@ public:
     // A click on any cell of `row`: unticks a ticked row; ticks another one only when its mobile
     // number gives a hand-off number, and says "Celular não é válido!" otherwise.
     void click(int row);
-    void marcarTodos() { m_model.setAllSelecao(1); }
-    void desmarcarTodos() { m_model.setAllSelecao(0); }
+    // "Marcar Todos" / "Desmarcar Todos"; nothing while a send runs.
+    void marcarTodos();
+    void desmarcarTodos();
 
     // "Enviar WhatsApp": one letter file per ticked customer with a valid mobile number, 300 ms
     // apart. Throws FileError when a letter cannot be made; the files already written stay.
@@ -32,7 +33,8 @@ public:
 
     // "Enviar Email" and "Enviar SMS" before the composer opens: the account must be set up, ticked
     // rows without an address (a valid mobile number) are unticked, and the user is told what was
-    // found. True when the composer may open. Throws UserError when a stored password is unreadable.
+    // found. True when the composer may open. False, with nothing done, while the WhatsApp send
+    // runs. Throws UserError when a stored password is unreadable.
     bool enviarEmail();
     bool enviarSMS();
 

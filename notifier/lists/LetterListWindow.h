@@ -6,9 +6,13 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QList>
+#include <QPointer>
 #include <QShowEvent>
 #include <QTableView>
 #include <QToolButton>
+
+#include <functional>
 
 // What the birthday and receivables windows share: a grid of customers ticked for a letter, read
 // again whenever the window is opened or shown, and a WhatsApp button that sends the letters.
@@ -49,7 +53,23 @@ protected:
                 [this](const QModelIndex& index) { m_list.click(index.row()); });
         connect(m_menu.marcarTodos, &QAction::triggered, this, [this] { m_list.marcarTodos(); });
         connect(m_menu.desmarcarTodos, &QAction::triggered, this, [this] { m_list.desmarcarTodos(); });
-        connect(m_btnWhatsApp, &QToolButton::clicked, this, [this] { sendWhatsApp(); });
+        connect(m_btnWhatsApp, &QToolButton::clicked, this,
+                [this] { runSend([this] { m_list.enviarWhatsApp(); }); });
+        m_sendButtons << m_btnWhatsApp;
+    }
+
+    // Another send button of the window, disabled with the others while any send runs.
+    void addSendButton(QToolButton* button) { m_sendButtons << button; }
+
+    // Runs one of the window's sends. Events run inside a send (its waits, its messages), so the
+    // other send buttons and the tick menu are disabled until it ends: none of them may change the
+    // ticks under it.
+    void runSend(const std::function<void()>& send) {
+        setSendsEnabled(false);
+        QPointer<QDialog> self(this);
+        runReportingErrors(m_list.context().prompt, send);
+        if (self)
+            setSendsEnabled(true);
     }
 
     void showEvent(QShowEvent* event) override {
@@ -65,10 +85,11 @@ private:
                            [this] { ListGrid::makeCurrent(*m_grid, m_list.load(), m_currentColumn); });
     }
 
-    void sendWhatsApp() {
-        m_btnWhatsApp->setEnabled(false);
-        runReportingErrors(m_list.context().prompt, [this] { m_list.enviarWhatsApp(); });
-        m_btnWhatsApp->setEnabled(true);
+    void setSendsEnabled(bool enabled) {
+        for (QToolButton* button : std::as_const(m_sendButtons))
+            button->setEnabled(enabled);
+        m_menu.marcarTodos->setEnabled(enabled);
+        m_menu.desmarcarTodos->setEnabled(enabled);
     }
 
     List m_list;
@@ -76,4 +97,5 @@ private:
     QToolButton* m_btnWhatsApp = nullptr;
     int m_currentColumn = 0;
     ListGrid::Menu m_menu;
+    QList<QToolButton*> m_sendButtons;
 };

@@ -26,7 +26,7 @@ TextEncoding fillLetter(QStringList& mCarta, const QString& templatePath, const 
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(u"Não foi possível abrir o modelo de carta \"" +
                         QDir::toNativeSeparators(templatePath) + u"\": " + file.errorString());
-    const DecodedText decoded = decodeWithByteOrderMark(file.readAll());
+    const DecodedText decoded = decodeTextFile(file.readAll());
     file.close();
 
     mCarta = splitLines(decoded.text);
@@ -34,9 +34,13 @@ TextEncoding fillLetter(QStringList& mCarta, const QString& templatePath, const 
     if (nomemp)
         FindReplace(QStringLiteral("[nomemp]"), *nomemp, mCarta);
 
+    // The relay tells UTF-8 from ANSI only by the mark, so a letter from an unmarked UTF-8 template
+    // travels with one.
+    const TextEncoding written =
+        decoded.encoding == TextEncoding::Utf8WithoutMark ? TextEncoding::Utf8 : decoded.encoding;
     QString error;
-    if (!HandOff::writeFileAtomically(
-            handOffPath, encodeWithByteOrderMark(joinLinesCrLf(mCarta), decoded.encoding), &error))
+    if (!HandOff::writeFileAtomically(handOffPath, encodeWithByteOrderMark(joinLinesCrLf(mCarta), written),
+                                      &error))
         throw FileError(u"Não foi possível gravar o arquivo de envio \"" +
                         QDir::toNativeSeparators(handOffPath) + u"\": " + error);
     qCDebug(lcLists) << "letter written" << handOffPath;

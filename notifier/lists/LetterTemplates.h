@@ -14,7 +14,8 @@ QString carregaIniCarta(const QString& settingsPath);
 // Builds one customer's WhatsApp letter: `mCarta` is emptied and gets the template's lines,
 // "$$PRIM_NOME" becomes `primNome` and then, when given, "[nomemp]" becomes `nomemp`; the result is
 // written to `handOffPath` in the encoding the template was read in (UTF-8 or UTF-16 with their
-// mark, Windows-1252 without), lines ending in CR LF. The file appears under its final name only
+// mark, Windows-1252 without; a template in UTF-8 without a mark gives a letter with the mark),
+// lines ending in CR LF. Returns the template's encoding. The file appears under its final name only
 // when complete. Throws FileError when the template cannot be read or the file cannot be written.
 TextEncoding fillLetter(QStringList& mCarta, const QString& templatePath, const QString& primNome,
                         const std::optional<QString>& nomemp, const QString& handOffPath);

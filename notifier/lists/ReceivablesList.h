@@ -20,8 +20,15 @@ public:
     // A click on any cell of `row`: unticks a ticked row; ticks another one only when its phone
     // gives a hand-off number, and says "Celular não é válido!" otherwise.
     void click(int row);
-    void marcarTodos() { m_model.setAllSelecao(1); }
-    void desmarcarTodos() { m_model.setAllSelecao(0); }
+    // Nothing while the send runs.
+    void marcarTodos() {
+        if (!m_sending)
+            m_model.setAllSelecao(1);
+    }
+    void desmarcarTodos() {
+        if (!m_sending)
+            m_model.setAllSelecao(0);
+    }
 
     // "Enviar WhatsApp": the dunning letter "Modelo" + MODELO + "Cob" to every ticked customer with
     // a phone, 300 ms apart; the phones are not tested here. Throws FileError when a letter cannot be

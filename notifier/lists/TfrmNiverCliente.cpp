@@ -49,6 +49,8 @@ TfrmNiverCliente::TfrmNiverCliente(ListContext context, QWidget* parent)
     layout->addWidget(m_group);
 
     wire(grid, whatsApp, BirthdayModel::Selecao, BirthdayModel::Nome);
+    addSendButton(m_btnEmail);
+    addSendButton(m_btnSMS);
     connect(m_btnEmail, &QToolButton::clicked, this, &TfrmNiverCliente::enviarEmail);
     connect(m_btnSMS, &QToolButton::clicked, this, &TfrmNiverCliente::enviarSMS);
 }
@@ -72,7 +74,7 @@ ComposerContext TfrmNiverCliente::composerContext(std::function<int()> quantidad
 
 void TfrmNiverCliente::enviarEmail() {
     bool abrir = false;
-    runReportingErrors(list().context().prompt, [&] { abrir = list().enviarEmail(); });
+    runSend([&] { abrir = list().enviarEmail(); });
     if (!abrir)
         return;
     if (!m_email) {
@@ -88,7 +90,7 @@ void TfrmNiverCliente::enviarEmail() {
 
 void TfrmNiverCliente::enviarSMS() {
     bool abrir = false;
-    runReportingErrors(list().context().prompt, [&] { abrir = list().enviarSMS(); });
+    runSend([&] { abrir = list().enviarSMS(); });
     if (!abrir)
         return;
     if (!m_sms) {

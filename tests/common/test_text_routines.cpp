@@ -101,3 +101,19 @@ TEST(FindReplace, ReplacesEveryOccurrenceOnceWithoutRescanning) {
     FindReplace(u"[nomemp]"_qs, u"[nomemp][nomemp]"_qs, again);
     EXPECT_EQ(again.first(), u"[nomemp][nomemp]");
 }
+
+TEST(RemoveAcento, BestFitForAccentsAndTypographicMarks) {
+    struct Case {
+        QString in;
+        QString out;
+    };
+    const QList<Case> cases{
+        {u"Parabéns, João! Ação à vovó"_qs, u"Parabens, Joao! Acao a vovo"_qs},
+        {u"1ª vez, 2º lugar"_qs, u"1a vez, 2o lugar"_qs},
+        {u"“Oi” ‘ali’"_qs, u"\"Oi\" 'ali'"_qs},
+        {u"10–12 — já…"_qs, u"10-12 - ja..."_qs},
+        {u"ß€😀 ok"_qs, u"??? ok"_qs},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RemoveAcento(c.in), c.out) << c.in.toStdString();
+}

@@ -20,18 +20,18 @@ public:
 
     void message(Icon icon, const QString& title, const QString& text) override {
         shown.append({icon, title, text, false});
-        if (onShow)
-            onShow();
+        if (whileShown)
+            whileShown(shown.last());
     }
     bool ask(const QString& title, const QString& text, Icon icon, Answer preselected) override {
         shown.append({icon, title, text, true, preselected});
-        if (onShow)
-            onShow();
+        if (whileShown)
+            whileShown(shown.last());
         return answers.isEmpty() ? false : answers.takeFirst();
     }
 
     QList<bool> answers;
     QList<Shown> shown;
-    // Runs while a box would be on screen, as a user's clicks would then.
-    std::function<void()> onShow;
+    // Runs while a box is up, as a user acting before closing it.
+    std::function<void(const Shown&)> whileShown;
 };

@@ -17,6 +17,7 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -52,10 +53,12 @@ protected:
         return o;
     }
 
+    // True unless offline; `last` tells whether the message went.
     bool send(const QString& host, const QString& port, const QString& secure, const QString& login,
               const QString& letter = kLetter) {
-        return EnviaEMail(context, kSender, kPassword, login, host, u"0"_qs, u"Loja Ação"_qs, port, secure,
+        last = EnviaEMail(context, kSender, kPassword, login, host, u"0"_qs, u"Loja Ação"_qs, port, secure,
                           letter, kRecipient, kSubject, u"Nome que não aparece"_qs);
+        return last != ResultadoEmail::SemConexao;
     }
 
     QStringList shownTexts() const {
@@ -70,6 +73,7 @@ protected:
     ScriptedPrompt prompt;
     SystemClock clock;
     ChannelContext context{prompt, clock, install.folder(), [] { return true; }, 5, 3};
+    ResultadoEmail last = ResultadoEmail::SemConexao;
 };
 
 std::unique_ptr<TestAuthority> SmtpMailTest::s_authority;
@@ -104,7 +108,7 @@ TEST_F(SmtpMailTest, LetterWithoutPictureIsOneHtmlPartInUtf8) {
 }
 
 TEST_F(SmtpMailTest, PictureTravelsAsThirdPartWithItsContentId) {
-    const QByteArray picture = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(3000, '\xA7') + "end";
+    const QByteArray picture = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(3000, '\xA7') + "end";
     install.writeFile(u"fotos/bolo.jpg"_qs, picture);
     const QString path = install.path(u"fotos/bolo.jpg"_qs);
     const QString letter = u"<P>Olá</P>\r\n<IMG border=0 src=\""_qs + path + u"\"><p>"_qs + path + u"</p>"_qs;
@@ -114,6 +118,7 @@ TEST_F(SmtpMailTest, PictureTravelsAsThirdPartWithItsContentId) {
     o.password = kPassword;
     SmtpStandIn server(o);
     EXPECT_TRUE(send(u"127.0.0.1"_qs, server.port(), u"0"_qs, u"0"_qs, letter));
+    EXPECT_EQ(last, ResultadoEmail::Enviado);
     EXPECT_TRUE(prompt.shown.isEmpty()) << shownTexts().join(u'\n').toStdString();
 
     const QList<QJsonObject> messages = server.messages();
@@ -136,7 +141,55 @@ TEST_F(SmtpMailTest, PictureTravelsAsThirdPartWithItsContentId) {
     const QJsonObject image = parts[2].toObject();
     EXPECT_EQ(image.value(u"content_id").toString(), u"<"_qs + cid.captured(1) + u">"_qs);
     EXPECT_EQ(image.value(u"filename").toString(), u"bolo.jpg"_qs);
+    EXPECT_EQ(image.value(u"content_type").toString(), u"image/jpeg"_qs);
     EXPECT_EQ(partBytes(image), picture);
+}
+
+TEST_F(SmtpMailTest, OnlyAnImgsJpegIsAttachedAndAnHttpsPictureStaysALink) {
+    install.writeFile(u"fotos/bolo.jpg"_qs, QByteArray("\xFF\xD8\xFF\xE0", 4) + "JFIF");
+    install.writeFile(u"fotos/falsa.jpg"_qs, QByteArray("\x89PNG\r\n\x1a\n", 8));
+    const QString ini = install.path(u"enderecos.ini"_qs);
+    const QString jpeg = install.path(u"fotos/bolo.jpg"_qs);
+    struct Case {
+        const char* name;
+        QString letter;
+        int parts;            // 0: refused, nothing sent
+        QString attachedName; // the third part's file name
+    };
+    const QList<Case> cases{
+        {"source of another element", u"<SCRIPT src=\""_qs + ini + u"\"></SCRIPT><IMG src=\"" + jpeg + u"\">",
+         3, u"bolo.jpg"_qs},
+        {"src written in the text", u"<P>src=\""_qs + ini + u"\"</P><IMG alt=x>", 1, QString()},
+        {"hidden settings file",
+         u"<IMG src=\""_qs + QUrl::fromLocalFile(ini).toString() + u"\" style=\"display:none\">", 0,
+         QString()},
+        {"png bytes under a jpeg name", u"<IMG src=\""_qs + install.path(u"fotos/falsa.jpg"_qs) + u"\">", 0,
+         QString()},
+        {"relative name", u"<IMG src=\"bolo.jpg\">"_qs, 0, QString()},
+        {"https link", u"<IMG src=\"https://loja.example/bolo.jpg\">"_qs, 1, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt.shown.clear();
+        SmtpStandIn server(options(u"plain"_qs));
+        send(u"127.0.0.1"_qs, server.port(), u"1"_qs, u"1"_qs, c.letter);
+        const QList<QJsonObject> messages = server.messages();
+        if (c.parts == 0) {
+            EXPECT_EQ(last, ResultadoEmail::Falhou);
+            EXPECT_TRUE(messages.isEmpty());
+            ASSERT_EQ(prompt.shown.size(), 1);
+            EXPECT_TRUE(prompt.shown[0].text.startsWith(u"Erro ao enviar a mensagem: "_qs));
+            continue;
+        }
+        EXPECT_EQ(last, ResultadoEmail::Enviado);
+        ASSERT_EQ(messages.size(), 1);
+        const QJsonArray parts = messages[0].value(u"message").toObject().value(u"parts").toArray();
+        ASSERT_EQ(parts.size(), c.parts);
+        if (c.parts == 3)
+            EXPECT_EQ(parts[2].toObject().value(u"filename").toString(), c.attachedName);
+        else
+            EXPECT_TRUE(parts[0].toObject().value(u"text").toString().contains(c.letter));
+    }
 }
 
 TEST_F(SmtpMailTest, ImplicitTlsForTheGmailHostWithLoginMechanism) {
@@ -163,8 +216,8 @@ TEST_F(SmtpMailTest, PlainConnectionWhenNotSecureEvenForTheGmailHost) {
 }
 
 TEST_F(SmtpMailTest, EachMessageHasItsOwnConnectionAndIdentifier) {
-    install.writeFile(u"p.png"_qs, "picture");
-    const QString letter = u"<IMG src=\""_qs + install.path(u"p.png"_qs) + u"\">"_qs;
+    install.writeFile(u"p.jpg"_qs, QByteArray("\xFF\xD8\xFF\xE0", 4) + "picture");
+    const QString letter = u"<IMG src=\""_qs + install.path(u"p.jpg"_qs) + u"\">"_qs;
     SmtpStandIn server(options(u"plain"_qs));
     EXPECT_TRUE(send(u"127.0.0.1"_qs, server.port(), u"1"_qs, u"1"_qs, letter));
     EXPECT_TRUE(send(u"127.0.0.1"_qs, server.port(), u"1"_qs, u"1"_qs, letter));
@@ -212,6 +265,7 @@ TEST_F(SmtpMailTest, FailuresAreReportedWithTheReason) {
         QElapsedTimer elapsed;
         elapsed.start();
         EXPECT_TRUE(send(c.host, server.port(), secure ? u"0"_qs : u"1"_qs, c.login));
+        EXPECT_EQ(last, ResultadoEmail::Falhou);
         EXPECT_LT(elapsed.elapsed(), 15000);
         ASSERT_EQ(prompt.shown.size(), 1);
         EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Warning);
@@ -241,6 +295,7 @@ TEST_F(SmtpMailTest, MissingPictureIsASendingFailure) {
     SmtpStandIn server(options(u"plain"_qs));
     EXPECT_TRUE(
         send(u"127.0.0.1"_qs, server.port(), u"1"_qs, u"1"_qs, u"<IMG src=\"/no/such/bolo.jpg\">"_qs));
+    EXPECT_EQ(last, ResultadoEmail::Falhou);
     ASSERT_EQ(prompt.shown.size(), 1);
     EXPECT_TRUE(prompt.shown[0].text.startsWith(u"Erro ao enviar a mensagem: "_qs));
     EXPECT_TRUE(server.messages().isEmpty());
@@ -362,7 +417,7 @@ TEST(CreateUniqueID, DayCountTimesHundredMillion) {
     EXPECT_EQ(clock.waited(), 4);
 }
 
-TEST(MailText, FindsOnlyTheFirstUpperCasePicture) {
+TEST(MailText, FindsTheSrcOfTheFirstUpperCaseImgOnly) {
     struct Case {
         QString corpo;
         QString path;
@@ -373,6 +428,11 @@ TEST(MailText, FindsOnlyTheFirstUpperCasePicture) {
         {u"<IMG src=\"C:\\fotos\\bolo.jpg\"><IMG src=\"/b.jpg\">"_qs, u"C:\\fotos\\bolo.jpg"_qs},
         {u"<IMG\r\nsrc=\"  /fotos/x y.png\">"_qs, u"/fotos/x y.png"_qs},
         {u"<IMG src=\"/sem/aspas"_qs, QString()},
+        // Only the src of the IMG element itself.
+        {u"<IFRAME src=\"/etc/passwd\"></IFRAME><IMG src=\"/a.jpg\">"_qs, u"/a.jpg"_qs},
+        {u"<P>src=\"/etc/passwd\"</P><IMG alt=x>"_qs, QString()},
+        {u"<IMG alt=\"src=x\" data-src=\"/b.jpg\" SRC='/a.jpg'>"_qs, u"/a.jpg"_qs},
+        {u"<IMGX src=\"/b.jpg\">"_qs, QString()},
         {u"<IMG alt=x>"_qs, QString()},
         {u"   "_qs, QString()},
     };

@@ -14,17 +14,21 @@ public:
         ContaEmail conta;
         QString corpo, destinatario, assunto, nome;
     };
-    bool EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
-                    const QString& assunto, const QString& nome) override {
+    ResultadoEmail EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
+                              const QString& assunto, const QString& nome) override {
         if (!connected)
-            return false;
+            return ResultadoEmail::SemConexao;
+        if (failing.contains(destinatario))
+            return ResultadoEmail::Falhou;
         sent.append({conta, corpo, destinatario, assunto, nome});
         if (afterSend)
             afterSend();
-        return true;
+        return ResultadoEmail::Enviado;
     }
     QList<Sent> sent;
     bool connected = true;
+    // Addresses whose message the server does not take.
+    QStringList failing;
     std::function<void()> afterSend;
 };
 

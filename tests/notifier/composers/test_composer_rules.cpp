@@ -7,6 +7,8 @@
 #include "notifier/composers/LetterModels.h"
 #include "notifier/composers/Placeholders.h"
 
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -128,6 +130,33 @@ TEST(LetterFile, SmsTextKeepsItsEncodingAndNeverLosesCharacters) {
     EXPECT_FALSE(LetterFile::writeText(install.path(u"falta/m.txt"_qs), u"x"_qs, TextEncoding::Ansi));
 }
 
+TEST(LetterFile, SmsModelsWithoutAMarkAreUtf8OnlyWhenTheirBytesSaySo) {
+    TempInstall install;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        TextEncoding encoding;
+    };
+    const QList<Case> cases{
+        {"utf-8", u"Promoção “já”\r\n"_qs.toUtf8(), u"Promoção “já”\r\n"_qs, TextEncoding::Utf8WithoutMark},
+        {"ascii", "Oi\r\n", u"Oi\r\n"_qs, TextEncoding::Ansi},
+        {"windows-1252", Ansi::encode(u"Promoção\r\n"_qs), u"Promoção\r\n"_qs, TextEncoding::Ansi},
+        // A lone accented letter in Windows-1252 is no UTF-8.
+        {"windows-1252, one accent", Ansi::encode(u"Olá"_qs), u"Olá"_qs, TextEncoding::Ansi},
+    };
+    for (const Case& c : cases) {
+        install.writeFile(u"m.txt"_qs, c.bytes);
+        const DecodedText read = LetterFile::readText(install.path(u"m.txt"_qs));
+        EXPECT_EQ(read.text, c.text) << c.name;
+        EXPECT_EQ(read.encoding, c.encoding) << c.name;
+    }
+    // Saving keeps it UTF-8 without a mark.
+    ASSERT_TRUE(
+        LetterFile::writeText(install.path(u"m.txt"_qs), u"Promoção"_qs, TextEncoding::Utf8WithoutMark));
+    EXPECT_EQ(install.readFile(u"m.txt"_qs), u"Promoção\r\n"_qs.toUtf8());
+}
+
 TEST(LetterMarkup, ElementNamesInUpperCaseOnly) {
     EXPECT_EQ(
         LetterMarkup::upperCaseElementNames(
@@ -135,13 +164,70 @@ TEST(LetterMarkup, ElementNamesInUpperCaseOnly) {
         u"<BODY class=\"x\"><P>a < b</P><IMG src=\"/t/<p>.jpg\" alt='<i>'><!-- <b> --><BR/></BODY>"_qs);
 }
 
-TEST(LetterMarkup, FileUrlsOfPicturesBecomePathsOnDisk) {
-    EXPECT_EQ(
-        LetterMarkup::imagePathsOnDisk(
-            u"<P><IMG src=\"file:///home/ana/fotos/bolo%20de%20festa.jpg\"> <IMG src=\"http://x/y.jpg\"></P>"_qs),
-        u"<P><IMG src=\"/home/ana/fotos/bolo de festa.jpg\"> <IMG src=\"http://x/y.jpg\"></P>"_qs);
-    EXPECT_EQ(LetterMarkup::imagePathsOnDisk(u"<A href=\"file:///x\">x</A>"_qs),
+TEST(LetterMarkup, PictureSourcesBecomePathsOnDisk) {
+    struct Case {
+        QString src;
+        QString base;
+        QString path;
+    };
+    const QString letter = u"file:///t/Cartas/Email/carta.html"_qs;
+    const QList<Case> cases{
+        {u"file:///home/ana/fotos/bolo%20de%20festa.jpg"_qs, letter, u"/home/ana/fotos/bolo de festa.jpg"_qs},
+        // A relative name belongs to the letter's own folder (a new letter's is the letters' folder).
+        {u"bolo.jpg"_qs, letter, u"/t/Cartas/Email/bolo.jpg"_qs},
+        {u"fotos/a%20b.jpg"_qs, letter, u"/t/Cartas/Email/fotos/a b.jpg"_qs},
+        {u"bolo.jpg"_qs, u"file:///t/Cartas/Email/"_qs, u"/t/Cartas/Email/bolo.jpg"_qs},
+        {u"/abs/bolo.jpg"_qs, letter, u"/abs/bolo.jpg"_qs},
+        {u"https://x/y.jpg"_qs, letter, u"https://x/y.jpg"_qs},
+        {u"http://x/y.jpg"_qs, letter, u"http://x/y.jpg"_qs},
+        {u"data:image/jpeg;base64,AAAA"_qs, letter, u"data:image/jpeg;base64,AAAA"_qs},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            LetterMarkup::imagePathsOnDisk(u"<P><IMG alt=\"x\" src=\""_qs + c.src + u"\"></P>", QUrl(c.base)),
+            u"<P><IMG alt=\"x\" src=\""_qs + c.path + u"\"></P>")
+            << c.src.toStdString();
+    EXPECT_EQ(LetterMarkup::imagePathsOnDisk(u"<A href=\"file:///x\">x</A>"_qs, QUrl(letter)),
               u"<A href=\"file:///x\">x</A>"_qs);
+}
+
+// Only an IMG's JPEG file on this computer is attached, and an https:// picture stays a link;
+// everything else is refused, naming it.
+TEST(LetterMarkup, OnlyAJpegFileOrAnHttpsLinkMayGo) {
+    TempInstall install;
+    install.writeFile(u"fotos/bolo.jpg"_qs, QByteArray("\xFF\xD8\xFF\xE0", 4) + "JFIF");
+    install.writeFile(u"fotos/falsa.jpg"_qs, QByteArray("\x89PNG\r\n\x1a\n", 8));
+    install.writeFile(u"confNotificacao.ini"_qs, "[EMAIL]\r\nSenha=x\r\n");
+    const QString ini = install.path(u"confNotificacao.ini"_qs);
+    struct Case {
+        QString html;
+        QString refusedName; // empty: the letter may go
+    };
+    const QList<Case> cases{
+        {u"<P>sem imagem</P>"_qs, QString()},
+        {u"<IMG src=\""_qs + install.path(u"fotos/bolo.jpg"_qs) + u"\">", QString()},
+        {u"<IMG src=\"https://loja.example/bolo.jpg\">"_qs, QString()},
+        // A source of another element is never attached.
+        {u"<SCRIPT src=\""_qs + ini + u"\"></SCRIPT>", QString()},
+        {u"<IMG src=\""_qs + QUrl::fromLocalFile(ini).toString() + u"\" style=\"display:none\">", ini},
+        {u"<IMG src=\""_qs + install.path(u"fotos/falsa.jpg"_qs) + u"\">",
+         install.path(u"fotos/falsa.jpg"_qs)},
+        {u"<IMG src=\""_qs + install.path(u"fotos/sumiu.jpg"_qs) + u"\">",
+         install.path(u"fotos/sumiu.jpg"_qs)},
+        {u"<IMG src=\""_qs + install.path(u"fotos"_qs) + u"\">", install.path(u"fotos"_qs)},
+        {u"<IMG src=\"http://loja.example/bolo.jpg\">"_qs, u"http://loja.example/bolo.jpg"_qs},
+        {u"<IMG src=\"data:image/jpeg;base64,/9j/\">"_qs, u"data:image/jpeg;base64,/9j/"_qs},
+        {u"<IMG src=\"bolo.jpg\">"_qs, u"bolo.jpg"_qs},
+    };
+    for (const Case& c : cases) {
+        const QString refusal = LetterMarkup::recusaAnexo(c.html);
+        if (c.refusedName.isEmpty()) {
+            EXPECT_TRUE(refusal.isEmpty()) << c.html.toStdString() << " " << refusal.toStdString();
+        } else {
+            EXPECT_TRUE(refusal.startsWith(u"A imagem \""_qs + c.refusedName + u"\" não pode ser enviada: "))
+                << c.html.toStdString() << " " << refusal.toStdString();
+        }
+    }
 }
 
 TEST(LetterMarkup, PicturesRefused) {

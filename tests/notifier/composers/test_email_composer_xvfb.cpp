@@ -162,6 +162,16 @@ TEST_F(EmailComposer, SavingPaths) {
     ASSERT_EQ(prompt.shown.size(), 1);
     EXPECT_EQ(prompt.shown[0].text, u"Erro ao Salvar como."_qs);
     EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Error);
+
+    // A name whose suffix the composer adds may name a file that exists: it asks first ("Não").
+    const QByteArray before = install.readFile(u"Cartas/Email/carta.html"_qs);
+    dialogs.files = {install.path(u"Cartas/Email/carta"_qs)};
+    frm->action(u"Salvar como"_qs)->trigger();
+    ASSERT_EQ(prompt.shown.size(), 2);
+    EXPECT_TRUE(prompt.shown[1].question);
+    EXPECT_EQ(prompt.shown[1].preselected, Prompt::Answer::No);
+    EXPECT_FALSE(saved.wait(500));
+    EXPECT_EQ(install.readFile(u"Cartas/Email/carta.html"_qs), before);
 }
 
 TEST_F(EmailComposer, ExportAndSendRefuseTwoPicturesOrAPng) {
@@ -198,7 +208,7 @@ TEST_F(EmailComposer, SendFillsEachLetterAndHandsThePictureByItsPath) {
     prompt.shown.clear();
     frm->assunto()->setText(u"Parabéns"_qs);
     const QString foto = install.path(u"fotos/bolo de festa.jpg"_qs);
-    install.writeFile(u"fotos/bolo de festa.jpg"_qs, "jpeg");
+    install.writeFile(u"fotos/bolo de festa.jpg"_qs, QByteArray("\xFF\xD8\xFF\xE0", 4) + "JFIF");
     dialogs.files = {foto};
     js(u"var r = document.createRange(); r.selectNodeContents(document.querySelector('p')); "
        u"r.collapse(false);"
@@ -242,4 +252,56 @@ TEST_F(EmailComposer, ALetterNeitherRunsScriptsNorLeavesThePage) {
     QTest::qWait(500);
     EXPECT_TRUE(body().contains(u">x</p>"_qs)) << body().toStdString();
     EXPECT_EQ(frm->editor()->url(), QUrl::fromLocalFile(install.path(u"Cartas/Email/Padrão.html"_qs)));
+}
+
+TEST_F(EmailComposer, APictureOfTheLettersFolderGoesToTheCustomersTickedWhenItOpened) {
+    install.writeFile(
+        u"Cartas/Email/Padrão.html"_qs,
+        u"<html><body><p>Olá, $$PRIM_NOME!</p><img src=\"bolo.jpg\"></body></html>"_qs.toUtf8());
+    install.writeFile(u"Cartas/Email/bolo.jpg"_qs, QByteArray("\xFF\xD8\xFF\xE0", 4) + "JFIF");
+    showAndWait();
+    // The list is read again meanwhile: the composer keeps the customers it opened with.
+    clientes.clear();
+    QSignalSpy ended(frm.get(), &TfrmEmail::envioTerminado);
+    frm->btnEnviar()->click();
+    ASSERT_TRUE(ended.wait(10000));
+    ASSERT_EQ(canal.sent.size(), 2);
+    EXPECT_EQ(canal.sent[1].destinatario, u"ana@x.com"_qs);
+    EXPECT_TRUE(
+        canal.sent[0].corpo.contains(u"<IMG src=\""_qs + install.path(u"Cartas/Email/bolo.jpg"_qs) + u'"'))
+        << canal.sent[0].corpo.toStdString();
+    EXPECT_EQ(prompt.shown.last().text, u"Email(s) enviado(s)!"_qs);
+}
+
+TEST_F(EmailComposer, ClosesWhenAskedOnceTheWalkHasEnded) {
+    showAndWait();
+    QSignalSpy ended(frm.get(), &TfrmEmail::envioTerminado);
+    // Asked while the closing message is up.
+    prompt.whileShown = [this](const ScriptedPrompt::Shown& shown) {
+        if (shown.text == u"Email(s) enviado(s)!")
+            frm->close();
+    };
+    frm->btnEnviar()->click();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_FALSE(frm->isVisible());
+
+    // Asked during the walk: the walk goes on to its end, then the window closes.
+    prompt.whileShown = nullptr;
+    canal.sent.clear();
+    showAndWait();
+    canal.afterSend = [this] { frm->close(); };
+    frm->btnEnviar()->click();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(canal.sent.size(), 2);
+    EXPECT_FALSE(frm->isVisible());
+
+    // Asked before the first message went: nothing goes.
+    canal.afterSend = nullptr;
+    canal.sent.clear();
+    showAndWait();
+    frm->btnEnviar()->click();
+    frm->close();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_TRUE(canal.sent.isEmpty());
+    EXPECT_FALSE(frm->isVisible());
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -71,17 +72,89 @@ TEST(EnvioEmail, OneMessagePerCustomerWithAnAddressAndTheCountOnThePanel) {
 }
 
 TEST(EnvioEmail, RefusedPicturesSendNothing) {
-    for (const QString& html : {u"<BODY><IMG src=\"/a.jpg\"><IMG src=\"/b.jpg\"></BODY>"_qs,
-                                u"<BODY><IMG src=\"/f/FOTO.png\"></BODY>"_qs}) {
+    TempInstall install;
+    install.writeFile(u"confNotificacao.ini"_qs, "[EMAIL]\r\nSenha=x\r\n");
+    const QString ini = install.path(u"confNotificacao.ini"_qs);
+    struct Case {
+        QString html;
+        QString named; // the refusal names it
+    };
+    const QList<Case> cases{
+        {u"<BODY><IMG src=\"/a.jpg\"><IMG src=\"/b.jpg\"></BODY>"_qs, kTwo},
+        {u"<BODY><IMG src=\"/f/FOTO.png\"></BODY>"_qs, u".jpg"_qs},
+        // A hidden picture naming the settings file would mail it to every customer.
+        {u"<BODY><IMG src=\""_qs + ini + u"\" style=\"display:none\"></BODY>", ini},
+        {u"<BODY><IMG src=\"http://x/bolo.jpg\"></BODY>"_qs, u"http://x/bolo.jpg"_qs},
+    };
+    for (const Case& c : cases) {
         RecordingEmail canal;
         ScriptedPrompt prompt;
         EnvioEmail envio(canal, prompt);
-        EXPECT_EQ(envio.envia(kClientes, 2, html, u"A"_qs, {}), 0);
+        EXPECT_EQ(envio.envia(kClientes, 2, c.html, u"A"_qs, {}), 0);
         EXPECT_TRUE(canal.sent.isEmpty());
         ASSERT_EQ(prompt.shown.size(), 1);
         EXPECT_EQ(prompt.shown[0].title, u"Aviso"_qs);
         EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Warning);
+        EXPECT_TRUE(prompt.shown[0].text.contains(c.named)) << prompt.shown[0].text.toStdString();
     }
+}
+
+TEST(EnvioEmail, AWalkWithFailedMessagesSaysHowManyWentAndHowManyDidNot) {
+    const QList<Destinatario> clientes =
+        kClientes + QList<Destinatario>{{u"ANA"_qs, {}, u"ana@x.com"_qs, {}}};
+    struct Case {
+        QStringList failing;
+        bool stop;
+        QString text;
+    };
+    const QList<Case> cases{
+        {{u"joao@x.com"_qs}, false, u"2 de 3 email(s) enviado(s), 1 não enviado(s)."_qs},
+        {{u"jose@x.com"_qs, u"joao@x.com"_qs, u"ana@x.com"_qs},
+         false,
+         u"0 de 3 email(s) enviado(s), 3 não enviado(s)."_qs},
+        {{u"jose@x.com"_qs}, true, u"Envio interrompido: 1 de 3 email(s) enviado(s), 1 não enviado(s)."_qs},
+    };
+    for (const Case& c : cases) {
+        RecordingEmail canal;
+        ScriptedPrompt prompt;
+        EnvioEmail envio(canal, prompt);
+        canal.failing = c.failing;
+        if (c.stop)
+            canal.afterSend = [&] { envio.parar(); };
+        const int enviados = envio.envia(clientes, 3, u"<BODY>x</BODY>"_qs, u"A"_qs, {});
+        EXPECT_EQ(enviados, canal.sent.size());
+        ASSERT_EQ(prompt.shown.size(), 1);
+        EXPECT_EQ(prompt.shown[0].text, c.text);
+        EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Warning);
+        EXPECT_EQ(prompt.shown[0].title, u"ENVIO EMAIL."_qs);
+    }
+}
+
+TEST(EnvioEmail, NoRecipientSendsNothingAndSaysSo) {
+    RecordingEmail canal;
+    ScriptedPrompt prompt;
+    EnvioEmail envio(canal, prompt);
+    EXPECT_EQ(envio.envia({}, 2, u"<BODY>x</BODY>"_qs, u"A"_qs, {}), 0);
+    EXPECT_EQ(envio.envia({kClientes[1]}, 1, u"<BODY>x</BODY>"_qs, u"A"_qs, {}), 0);
+    EXPECT_TRUE(canal.sent.isEmpty());
+    ASSERT_EQ(prompt.shown.size(), 2);
+    EXPECT_EQ(prompt.shown[0].text, u"Nenhum destinatário com email: nada foi enviado."_qs);
+    EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Warning);
+}
+
+// The window may close as soon as the walk has ended, while its closing message is up.
+TEST(EnvioEmail, TheWalkHasEndedWhenItsClosingMessageShows) {
+    RecordingEmail canal;
+    ScriptedPrompt prompt;
+    EnvioEmail envio(canal, prompt);
+    bool sendingDuringWalk = false;
+    canal.afterSend = [&] { sendingDuringWalk = envio.enviando(); };
+    std::optional<bool> sendingAtMessage;
+    prompt.whileShown = [&](const ScriptedPrompt::Shown&) { sendingAtMessage = envio.enviando(); };
+    envio.envia(kClientes, 2, u"<BODY>x</BODY>"_qs, u"A"_qs, {});
+    EXPECT_TRUE(sendingDuringWalk);
+    ASSERT_TRUE(sendingAtMessage.has_value());
+    EXPECT_FALSE(*sendingAtMessage);
 }
 
 TEST(EnvioEmail, PararEndsAfterTheMessageOnItsWayAndSaysHowManyWent) {
@@ -209,6 +282,16 @@ TEST_F(EnvioSmsTest, RefusalsAndABadIdsms) {
     IniFile::write(ini, u"SMS"_qs, u"IDSMS"_qs, QString());
     EXPECT_THROW(send(u"Oi"_qs), UserError);
     EXPECT_EQ(canal.calls, 0);
+}
+
+TEST_F(EnvioSmsTest, NoRecipientPostsNothingAndSaysSo) {
+    EXPECT_EQ(envio.envia({kClientes[1]}, 0, u"Oi"_qs, u"LOJA X"_qs, ini, QDate(2026, 12, 13),
+                          [this] { return ComposerSettings::contaSms(ini, reversed); }),
+              EnvioSms::Resultado::SemDestinatario);
+    EXPECT_EQ(canal.calls, 0);
+    EXPECT_EQ(IniFile::read(ini, u"SMS"_qs, u"IDSMS"_qs), u"41"_qs);
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_EQ(prompt.shown[0].text, u"Nenhum destinatário com celular: nada foi enviado."_qs);
 }
 
 TEST_F(EnvioSmsTest, AnHttpErrorAnswerStillMovesIdsmsOnAndAsksForTheStatus) {

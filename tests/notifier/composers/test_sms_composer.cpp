@@ -123,3 +123,51 @@ TEST_F(SmsComposer, SendingOneBatch) {
     EXPECT_EQ(prompt.shown[0].text, u"Informe o Remetente!"_qs);
     EXPECT_EQ(canal.calls, 1);
 }
+
+TEST_F(SmsComposer, SendsToTheCustomersTickedWhenItOpened) {
+    // The list is read again meanwhile (the tray's "Aniversariantes"): nobody is ticked now.
+    clientes.clear();
+    frm->btnEnviar()->click();
+    EXPECT_EQ(canal.calls, 1);
+    EXPECT_EQ(canal.quantidade, 3);
+    EXPECT_TRUE(canal.lista.contains(u"\"to\":\"5531977776666\""_qs)) << canal.lista.toStdString();
+
+    // Opened again, it takes what is ticked then: nobody, so nothing goes.
+    frm->hide();
+    frm->show();
+    prompt.shown.clear();
+    frm->btnEnviar()->click();
+    EXPECT_EQ(canal.calls, 1);
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_EQ(prompt.shown[0].text, u"Nenhum destinatário com celular: nada foi enviado."_qs);
+    EXPECT_EQ(IniFile::read(ini, u"SMS"_qs, u"IDSMS"_qs), u"44"_qs);
+}
+
+TEST_F(SmsComposer, SaveAsAsksBeforeReplacingTheFileItsSuffixNames) {
+    install.writeFile(u"Cartas/SMS/velho.txt"_qs, "antigo\r\n");
+    frm->mensagem()->setPlainText(u"novo"_qs);
+    prompt.answers = {false, true};
+    dialogs.files = {install.path(u"Cartas/SMS/velho"_qs)};
+    frm->action(u"Salvar como"_qs)->trigger();
+    EXPECT_EQ(install.readFile(u"Cartas/SMS/velho.txt"_qs), "antigo\r\n");
+    dialogs.files = {install.path(u"Cartas/SMS/velho"_qs)};
+    frm->action(u"Salvar como"_qs)->trigger();
+    ASSERT_EQ(prompt.shown.size(), 3);
+    EXPECT_TRUE(prompt.shown[0].question);
+    EXPECT_EQ(prompt.shown[0].preselected, Prompt::Answer::No);
+    EXPECT_TRUE(prompt.shown[0].text.contains(install.path(u"Cartas/SMS/velho.txt"_qs)));
+    EXPECT_EQ(prompt.shown[2].text, u"Arquivo Salvo."_qs);
+    EXPECT_EQ(install.readFile(u"Cartas/SMS/velho.txt"_qs), "novo\r\n");
+}
+
+TEST_F(SmsComposer, ClosesWhenAskedOnceTheBatchHasGone) {
+    prompt.whileShown = [this](const ScriptedPrompt::Shown& shown) {
+        if (shown.text == u"SMS(s) enviado(s)!")
+            frm->close();
+    };
+    frm->btnEnviar()->click();
+    EXPECT_EQ(canal.calls, 1);
+    EXPECT_FALSE(frm->isVisible());
+    // The status summary still came.
+    EXPECT_EQ(canal.status.size(), 1);
+}

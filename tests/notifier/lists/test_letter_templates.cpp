@@ -58,6 +58,9 @@ TEST_F(LetterTemplatesTest, FilledLettersKeepTheEncodingOfTheirTemplate) {
         {"ansi", Ansi::encode(body), Ansi::encode(filled), TextEncoding::Ansi},
         {"utf-8", "\xEF\xBB\xBF" + body.toUtf8(), "\xEF\xBB\xBF" + filled.toUtf8(), TextEncoding::Utf8},
         {"utf-16", utf16le(body), utf16le(filled), TextEncoding::Utf16LittleEndian},
+        // Saved as UTF-8 without a mark: read as UTF-8, and the letter carries the mark the relay reads.
+        {"utf-8 without mark", body.toUtf8(), "\xEF\xBB\xBF" + filled.toUtf8(),
+         TextEncoding::Utf8WithoutMark},
     };
     for (const Case& c : cases) {
         install.writeFile(u"Cartas/WhatsAPP/Modelo1Cob.txt"_qs, c.templateBytes);

@@ -6,6 +6,7 @@
 #include "common/process/ProcessTable.h"
 #include "common/text/AnsiCodec.h"
 #include "common/text/RelayCopyName.h"
+#include "notifier/channels/StoredPassword.h"
 #include "notifier/core/DefaultLetters.h"
 #include "notifier/lists/CustomerListWindows.h"
 #include "notifier/lists/TformLocacoes.h"
@@ -320,6 +321,50 @@ TEST_F(ListWindowsTest, AReloadBetweenLettersSendsNothingToCustomersWhoWereNotTi
     EXPECT_EQ(receivables.model().record(0).cliente, u"EDU");
     EXPECT_EQ(handOffFiles(), QStringList());
     EXPECT_FALSE(texts().contains(kSent));
+}
+
+TEST_F(ListWindowsTest, WhileAWhatsAppSendRunsTheOtherSendsAndTheTickMenuDoNothing) {
+    install.writeFile(
+        u"Aniversariantes.txt"_qs,
+        ansiLines({u"13/12/2026|LOJA X"_qs, u"ANA LIMA|13/12/1990|(11) 98765-4321|||ana@x.com"_qs,
+                   u"CAIO|14/12/1980|(21) 99888-7777|||"_qs, u"BETO|14/12/2000|1234|||beto@x.com"_qs,
+                   QString()}));
+    // "Enviar Email" could open: it would untick CAIO, who has no address.
+    const QString ini = install.path(u"confNotificacao.ini"_qs);
+    IniFile::write(ini, u"EMAIL"_qs, u"Email"_qs, u"loja@x.com"_qs);
+    IniFile::write(ini, u"EMAIL"_qs, u"Senha"_qs, gravaSenha(u"segredo"_qs, QTime(10, 20, 30)));
+    windows->open(FormTarget::NiverCliente);
+    TfrmNiverCliente* w = windows->niverCliente();
+    BirthdayList& list = w->list();
+    clickRow(w->grid(), 0);
+    clickRow(w->grid(), 1);
+
+    QList<bool> enabledDuringSend;
+    QTimer::singleShot(0, [&] {
+        for (QToolButton* b : {w->btnEmail(), w->btnSMS(), w->btnWhatsApp()})
+            enabledDuringSend << b->isEnabled();
+        for (QAction* a : {w->marcarTodos(), w->desmarcarTodos()})
+            enabledDuringSend << a->isEnabled();
+        // What a user clicks meanwhile, and the list's own answers to it.
+        w->btnEmail()->click();
+        w->btnSMS()->click();
+        w->marcarTodos()->trigger();
+        EXPECT_FALSE(list.enviarEmail());
+        EXPECT_FALSE(list.enviarSMS());
+        list.marcarTodos(); // BETO's number gives no hand-off name
+        list.desmarcarTodos();
+    });
+    QTest::mouseClick(w->btnWhatsApp(), Qt::LeftButton);
+
+    EXPECT_EQ(enabledDuringSend, QList<bool>(5, false));
+    EXPECT_EQ(handOffFiles(), (QStringList{u"ANIVER1187654321.ini"_qs, u"ANIVER2198887777.ini"_qs}));
+    EXPECT_EQ(texts(), QStringList{kSent});
+    EXPECT_EQ(w->emailComposer(), nullptr);
+    EXPECT_EQ(w->smsComposer(), nullptr);
+    EXPECT_EQ(list.selecionados().size(), 2);
+    for (QToolButton* b : {w->btnEmail(), w->btnSMS(), w->btnWhatsApp()})
+        EXPECT_TRUE(b->isEnabled());
+    EXPECT_TRUE(w->marcarTodos()->isEnabled());
 }
 
 TEST_F(ListWindowsTest, AModeloWithoutTemplateStopsTheSendAtThatRowAndKeepsEarlierFiles) {

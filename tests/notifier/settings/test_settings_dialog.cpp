@@ -104,7 +104,7 @@ protected:
     }
 
     ~SettingsDialogTest() override {
-        prompt.onShow = nullptr;
+        prompt.whileShown = nullptr;
         killtask(relayCopyName(install.folder()));
     }
 
@@ -617,14 +617,14 @@ TEST_F(SettingsDialogTest, WhileAnActionRunsItsDialogStaysAndNoActionButtonTakes
         };
         prompt.shown.clear();
         prompt.answers = action.answers;
-        prompt.onShow = observe;
+        prompt.whileShown = [&](const ScriptedPrompt::Shown&) { observe(); };
         Timer during(clock, 500);
         QObject::connect(&during, &Timer::timeout, observe);
         during.start();
         const qint64 waitedBefore = clock.waited();
         button->click();
         during.stop();
-        prompt.onShow = nullptr;
+        prompt.whileShown = nullptr;
 
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_FALSE(dialog.isNull());
