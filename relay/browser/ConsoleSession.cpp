@@ -43,7 +43,8 @@ constexpr int kMaxRestartsInRow = 3;
 const QString kWatchWorld = QStringLiteral("console-watch");
 const QString kTitleBinding = QStringLiteral("titleChanged");
 const QString kTitleWatch = QStringLiteral(
-    "(function(){var last=null;function report(){var t=document.title;if(t!==last){last=t;titleChanged(t);}}"
+    "(function(){if(window.watching)return;window.watching=true;var last=null;function report(){var "
+    "t=document.title;if(t!==last){last=t;titleChanged(t);}}"
     "function watch(){report();var head=document.head||document.documentElement;"
     "if(head)new MutationObserver(report).observe(head,{subtree:true,childList:true,characterData:true});}"
     "if(document.readyState==='loading')document.addEventListener('DOMContentLoaded',watch);else "
@@ -91,6 +92,8 @@ ConsoleSession::~ConsoleSession() {
     announceDestroy();
     ClearBrowserEvents();
     m_calls.pageGone();
+    // The window's panel lets go of the page before the page goes.
+    m_surface.detachPage();
     // What still runs of the browser is killed with it.
     m_page = nullptr;
 }
@@ -200,6 +203,36 @@ void ConsoleSession::onBrowserReady(HeadlessBrowser* browser) {
             // Only the page's own document counts, not its frames.
             if (!params.value(u"frame").toObject().contains(u"parentId"))
                 documentStarted();
+        },
+        this);
+    m_page->on(
+        u"Page.domContentEventFired"_qs,
+        [this](const QJsonObject&) {
+            // A document that began before the watch was registered is watched from here on.
+            if (m_page)
+                m_page->call(u"Page.getFrameTree"_qs, {},
+                             [self = QPointer<ConsoleSession>(this)](const DevToolsReply& reply) {
+                                 const QString frame = reply.result.value(u"frameTree")
+                                                           .toObject()
+                                                           .value(u"frame")
+                                                           .toObject()
+                                                           .value(u"id")
+                                                           .toString();
+                                 if (!self || !self->m_page || frame.isEmpty())
+                                     return;
+                                 self->m_page->call(
+                                     u"Page.createIsolatedWorld"_qs,
+                                     QJsonObject{{u"frameId"_qs, frame}, {u"worldName"_qs, kWatchWorld}},
+                                     [self](const DevToolsReply& world) {
+                                         const int context =
+                                             world.result.value(u"executionContextId").toInt();
+                                         if (self && self->m_page && context > 0)
+                                             self->m_page->call(u"Runtime.evaluate"_qs,
+                                                                QJsonObject{{u"expression"_qs, kTitleWatch},
+                                                                            {u"contextId"_qs, context},
+                                                                            {u"silent"_qs, true}});
+                                     });
+                             });
         },
         this);
     m_page->on(
@@ -471,8 +504,9 @@ QString ConsoleSession::keepAliveScript() {
         "{all[0].click()}})},60000)");
 }
 
-void ConsoleSession::Chromium1TitleChange(const QString&) {
+void ConsoleSession::Chromium1TitleChange(const QString& title) {
     LPaginaId += 1;
+    qCDebug(lcEngine) << "title" << LPaginaId << title;
     if (LPaginaId > 3 && LPaginaId < 10) {
         SetZoom(FOwner ? FOwner->configZoom() : 0);
         m_surface.showLoggedIn();

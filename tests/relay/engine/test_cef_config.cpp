@@ -1,4 +1,3 @@
-#include "relay/browser/BrowserRuntime.h"
 #include "relay/engine/TCEFConfig.h"
 #include "relay/engine/TCEFConfigPlatform.h"
 
@@ -13,9 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QWebEngineProfile>
 #include <QWindow>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +29,11 @@ namespace {
 const QString kPathDefines = u"Path Defines"_qs;
 const QString kComp = u"WhatsEngine Comp"_qs;
 const QString kStamp = u"Ultima interação"_qs;
+
+// What a browser side would record as its runtime's versions.
+TCEFConfig::RuntimeVersions browserRuntimeVersions() {
+    return {u"156.0.8078.149"_qs, u"156.0.8078.149"_qs};
+}
 
 class CefConfigTest : public ::testing::Test {
 protected:
@@ -80,8 +82,8 @@ TEST_F(CefConfigTest, FirstStartWritesEveryKeyAndStampsTheStartTime) {
         {kComp, kStamp, u"13/12/26 09:00:01"_qs},
         {kComp, u"WhatsEngine Versão"_qs, u"5.4.4.1"_qs},
         {kComp, u"Caminho JS"_qs, Addresses(folder).scriptWapi()},
-        {kComp, u"CEF4 Versão"_qs, QString::fromLatin1(qWebEngineVersion())},
-        {kComp, u"CHROME Versão"_qs, QString::fromLatin1(qWebEngineChromiumVersion())},
+        {kComp, u"CEF4 Versão"_qs, browserRuntimeVersions().runtime},
+        {kComp, u"CHROME Versão"_qs, browserRuntimeVersions().chromium},
         {kComp, u"Dlls"_qs, u"libQt6WebEngineCore.so.6 / QtWebEngineProcess"_qs},
     };
     const QStringList lines = IniFile::readLines(ini());
@@ -331,24 +333,18 @@ TEST_F(CefConfigTest, AMissingHelperProgramMeansTheRuntimeCannotStart) {
     EXPECT_FALSE(config.Initialized());
     EXPECT_EQ(qEnvironmentVariable("QTWEBENGINEPROCESS_PATH"),
               install.folder() + u"fw/QtWebEngineProcess"_qs);
-    EXPECT_EQ(createBrowserProfile(config), nullptr);
 }
 
 TEST_F(CefConfigTest, TheProfileUsesTheRuntimeFoldersOnceTheRuntimeIsReady) {
     TCEFConfig config(clock, programFile());
     config.setRuntimeVersions(browserRuntimeVersions());
-    EXPECT_EQ(createBrowserProfile(config), nullptr);
-
     config.SetError();
     ASSERT_TRUE(config.StartMainProcess());
     EXPECT_FALSE(config.ErrorInt()); // a start clears the error of an earlier run
 
-    const auto profile = createBrowserProfile(config);
-    ASSERT_NE(profile, nullptr);
-    EXPECT_EQ(profile->storageName(), TCEFConfig::profileName());
-    EXPECT_FALSE(profile->isOffTheRecord());
-    EXPECT_EQ(profile->cachePath(), install.folder() + u"cache"_qs);
-    EXPECT_EQ(profile->persistentStoragePath(), install.folder() + u"User Data"_qs);
+    EXPECT_EQ(config.runtime().cache, install.folder() + u"cache"_qs);
+    EXPECT_EQ(config.runtime().userDataPath, install.folder() + u"User Data"_qs);
+    EXPECT_TRUE(QFileInfo(config.runtime().userDataPath).isDir());
 
     config.SetError();
     EXPECT_TRUE(config.ErrorInt());

@@ -42,12 +42,11 @@ protected:
     }
     void loadPage() {
         page()->call(u"Page.navigate"_qs,
-                     QJsonObject{{u"url"_qs, u"data:text/html;base64,"_qs +
-                                                 QString::fromLatin1(QByteArray(kPage).toBase64())}});
+                     QJsonObject{{u"url"_qs, QString(u"data:text/html;base64,"_qs +
+                                                     QString::fromLatin1(QByteArray(kPage).toBase64()))}});
+        // The call answers Refused (false) until the page's functions are there.
         ASSERT_TRUE(waitUntil(
-            [this] {
-                return call(u"typeof window.never === 'function'"_qs, 500) == TPageAnswer::Ran && lastWasTrue;
-            },
+            [this] { return call(u"typeof window.never === 'function'"_qs, 500) == TPageAnswer::Ran; },
             20000));
     }
     DevToolsSession* page() const { return browser->pageSession(); }
@@ -55,7 +54,6 @@ protected:
         std::optional<TPageAnswer> result;
         answers.run(*page(), script, [&result](TPageAnswer a) { result = a; });
         waitUntil([&] { return result.has_value(); }, ms);
-        lastWasTrue = result == TPageAnswer::Ran;
         return result;
     }
 
@@ -63,7 +61,6 @@ protected:
     QTemporaryDir profile;
     std::unique_ptr<HeadlessBrowser> browser;
     PageCalls answers;
-    bool lastWasTrue = false;
 };
 
 } // namespace
