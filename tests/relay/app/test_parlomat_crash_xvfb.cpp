@@ -28,8 +28,9 @@
 
 namespace {
 
-// The processes below `root` (children, grandchildren...) whose command line holds `mark`.
-QList<qint64> descendantsWith(qint64 root, const QByteArray& mark) {
+// The processes below `root` (children, grandchildren...; only children with `childrenOnly`) whose
+// command line holds `mark`.
+QList<qint64> descendantsWith(qint64 root, const QByteArray& mark, bool childrenOnly = false) {
     QHash<qint64, qint64> parents;
     QHash<qint64, QByteArray> lines;
     for (const QString& entry : QDir(u"/proc"_qs).entryList(QDir::Dirs)) {
@@ -49,7 +50,7 @@ QList<qint64> descendantsWith(qint64 root, const QByteArray& mark) {
     QList<qint64> found;
     for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
         qint64 up = it.value();
-        for (int depth = 0; depth < 8 && up > 1 && up != root; ++depth)
+        for (int depth = 0; depth < (childrenOnly ? 0 : 8) && up > 1 && up != root; ++depth)
             up = parents.value(up);
         if (up == root && lines.value(it.key()).contains(mark))
             found << it.key();
@@ -92,8 +93,10 @@ protected:
     int counter(const char* name) {
         return server.request(u"control/state"_qs, false)[u"counters"_qs][QString::fromLatin1(name)].toInt();
     }
-    // The browser's own process (the one on the debugging pipe) and its renderers.
-    QList<qint64> browserProcesses() { return descendantsWith(relay.processId(), "--remote-debugging-pipe"); }
+    // The browser's own process (the relay's child on the debugging pipe) and its renderers.
+    QList<qint64> browserProcesses() {
+        return descendantsWith(relay.processId(), "--remote-debugging-pipe", true);
+    }
     QList<qint64> renderers() { return descendantsWith(relay.processId(), "--type=renderer"); }
 
     // Letters to customers of their own and one document with two attachments.
@@ -111,8 +114,15 @@ protected:
         total = letters + 1;
     }
 
+    // The hand-off folder is empty and the document's two attachments have arrived.
     bool drains(int ms) {
-        return QTest::qWaitFor([&] { return messagesIn(install.path(u"EnvioWhats"_qs)).isEmpty(); }, ms);
+        return QTest::qWaitFor(
+            [&] {
+                if (!messagesIn(install.path(u"EnvioWhats"_qs)).isEmpty())
+                    return false;
+                return server.request(u"control/delivery"_qs, false)[u"files"_qs].toArray().size() >= 2;
+            },
+            ms);
     }
 
     // Every message handed off arrived; every one filed as sent arrived; the attachments arrived.

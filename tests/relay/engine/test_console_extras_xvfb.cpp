@@ -178,7 +178,15 @@ TEST_F(ConsoleExtras, WindowsThePageOpensGoToTheDesktopAndNothingElseLeaves) {
     EXPECT_EQ(openedOutside, (QList<QUrl>{QUrl(base + u"?popup=script"_qs), QUrl(base + u"?popup=link"_qs)}));
     EXPECT_EQ(desktop.urls, QList<QUrl>());
 
-    EXPECT_EQ(counter("pageRequests"), pagesServed) << "a pop-up was loaded inside";
+    // The browser may fetch a pop-up's address before the window is closed; no window stays.
+    EXPECT_LE(counter("pageRequests"), pagesServed + 2);
+    int pages = -1;
+    page()->connection()->call(u"Target.getTargets"_qs, {}, {}, [&pages](const DevToolsReply& reply) {
+        pages = 0;
+        for (const QJsonValue target : reply.result.value(u"targetInfos").toArray())
+            pages += target.toObject().value(u"type").toString() == u"page" ? 1 : 0;
+    });
+    EXPECT_TRUE(waitUntil([&] { return pages == 1; }, 5000)) << pages << " pages open";
     EXPECT_EQ(pageUrl(), base) << "the console still shows WhatsApp Web";
 }
 
@@ -192,7 +200,9 @@ TEST_F(ConsoleExtras, ThePanelShowsTheLivePageAndHandsItClicksWheelAndKeys) {
     evalInPage(u"document.body.style.background = 'rgb(255, 0, 0)'"_qs);
     ASSERT_TRUE(waitUntil([&] { return screen->framesReceived() > frames; }, 10000));
     EXPECT_FALSE(screen->frame().isNull());
-    EXPECT_EQ(screen->viewport(), screen->size()) << "the page is laid out at the panel's size";
+    // The page is laid out at the panel's size, divided by its zoom.
+    EXPECT_NEAR(screen->viewport().width() * screen->zoomFactor(), screen->width(), 2);
+    EXPECT_NEAR(screen->viewport().height() * screen->zoomFactor(), screen->height(), 2);
 
     // A field at the page's middle, a page taller than the view.
     evalInPage(u"var f = document.createElement('input'); f.id = 'field-under-test';"
