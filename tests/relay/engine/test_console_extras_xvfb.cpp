@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QJsonArray>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
