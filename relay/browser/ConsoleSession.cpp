@@ -247,23 +247,19 @@ void ConsoleSession::onBrowserReady(HeadlessBrowser* browser) {
         [this](const QJsonObject& params) { openOutside(QUrl(params.value(u"url").toString())); }, this);
     if (DevToolsConnection* connection = browser->connection()) {
         // Whatever the page opens in a new window goes to the desktop instead (Page.windowOpen
-        // above) and never loads here: the new page is held before its first request and closed.
+        // above); the window itself is closed as soon as it exists.
+        const QString pageTarget = browser->pageTargetId();
         connection->subscribe(
-            m_page->sessionId(), u"Target.attachedToTarget"_qs,
-            [connection = QPointer<DevToolsConnection>(connection)](const QJsonObject& params) {
+            {}, u"Target.targetCreated"_qs,
+            [connection = QPointer<DevToolsConnection>(connection), pageTarget](const QJsonObject& params) {
                 const QJsonObject info = params.value(u"targetInfo").toObject();
-                if (connection && info.value(u"type").toString() == u"page")
+                if (connection && info.value(u"type").toString() == u"page" &&
+                    info.value(u"targetId").toString() != pageTarget &&
+                    info.value(u"openerId").toString() == pageTarget)
                     connection->call(u"Target.closeTarget"_qs,
                                      QJsonObject{{u"targetId"_qs, info.value(u"targetId")}});
             },
             this);
-        pageCall(u"Target.setAutoAttach"_qs,
-                 QJsonObject{
-                     {u"autoAttach"_qs, true},
-                     {u"waitForDebuggerOnStart"_qs, true},
-                     {u"flatten"_qs, true},
-                     {u"filter"_qs, QJsonArray{QJsonObject{{u"type"_qs, u"page"_qs}, {u"exclude"_qs, false}},
-                                               QJsonObject{{u"exclude"_qs, true}}}}});
         connection->call(u"Browser.setDownloadBehavior"_qs, QJsonObject{{u"behavior"_qs, u"deny"_qs}});
     }
     pageCall(u"Page.enable"_qs);
