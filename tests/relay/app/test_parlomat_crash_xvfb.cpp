@@ -198,6 +198,11 @@ TEST_F(ParlomatCrashTest, ABrowserKilledMidSendIsStartedAgainAndNothingIsLost) {
 
 TEST_F(ParlomatCrashTest, AStartAfterAKillThatLeftTheProfileLockBehind) {
     ASSERT_TRUE(startLoggedIn());
+    // The connected notice has gone out, and the browser has had the time it takes to write the
+    // login to its profile (a kill right after the page stored it can lose it, as it can in any
+    // browser).
+    ASSERT_TRUE(server.request(u"control/sent?min=1&timeout=60000"_qs, false, 70000)[u"waited"_qs].toBool());
+    QTest::qWait(10000);
     const QList<qint64> browser = browserProcesses();
     ASSERT_EQ(browser.size(), 1);
     // The relay and its browser die at once; the browser has no chance to take its lock away.
