@@ -12,7 +12,9 @@ processor time of the relay and of every process below it (the browser's helpers
 memory. Needs a display: run it under xvfb-run.
 
 Prints one line: idle_relay seconds=.. processes=.. cpu_percent=.. relay_cpu_percent=.. rss_kib=..
-pss_kib=.. logged_in=0|1 (relay_cpu_percent: the relay process alone, without the browser's helpers)
+pss_kib=.. logged_in=0|1 chromium_processes=.. (relay_cpu_percent: the relay process alone, without the
+browser's helpers; chromium_processes: those of the system's Chromium among them, 0 while the relay
+embeds its browser)
 """
 
 import json
@@ -28,6 +30,7 @@ import urllib.request
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 STANDIN = os.path.join(ROOT, "tests", "fixtures", "whatsapp-standin", "server.py")
 TICKS = os.sysconf("SC_CLK_TCK")
+CHROMIUM = os.path.realpath("/usr/lib/chromium/chromium")
 
 
 def fail(text):
@@ -172,10 +175,16 @@ def main():
             rss += r
             pss += p
         logged_in = call(base, "control/state")["loggedIn"]
+        chromium = 0
+        for pid in after:
+            try:
+                chromium += os.path.realpath(f"/proc/{pid}/exe") == CHROMIUM
+            except OSError:
+                pass
         print(
             f"idle_relay seconds={elapsed:.1f} processes={len(after)} cpu_percent={percent(sum(ticks.values())):.3f} "
             f"relay_cpu_percent={percent(ticks.get(relay.pid, 0)):.3f} "
-            f"rss_kib={rss} pss_kib={pss} logged_in={1 if logged_in else 0}"
+            f"rss_kib={rss} pss_kib={pss} logged_in={1 if logged_in else 0} chromium_processes={chromium}"
         )
         ok = True
     finally:

@@ -88,6 +88,8 @@ QStringList BrowserLaunch::arguments() const {
         }
     }
     args << kDisableFeatures + features.join(u',');
+    // Its first tab opens empty (else the new-tab page loads).
+    args << QStringLiteral("about:blank");
     return args;
 }
 

@@ -52,9 +52,10 @@ void HeadlessBrowser::start() {
     m_launch.removeStaleProfileLock();
 
     m_userAgent = m_launch.userAgent;
-    if (m_userAgent.isEmpty() && !m_probing && !m_launch.userDataDir.isEmpty()) {
-        m_userAgent =
-            BrowserIdentity::cached(BrowserIdentity::cacheFile(m_launch.userDataDir), m_launch.program);
+    if (m_userAgent.isEmpty() && !m_probing) {
+        if (!m_launch.userDataDir.isEmpty())
+            m_userAgent =
+                BrowserIdentity::cached(BrowserIdentity::cacheFile(m_launch.userDataDir), m_launch.program);
         if (m_userAgent.isEmpty()) {
             learnUserAgent();
             return;
@@ -78,10 +79,13 @@ void HeadlessBrowser::learnUserAgent() {
         const QString agent =
             BrowserIdentity::pageUserAgent(m_probe->version().value(QLatin1String("userAgent")).toString());
         if (!agent.isEmpty()) {
-            BrowserIdentity::store(BrowserIdentity::cacheFile(m_launch.userDataDir), m_launch.program, agent);
+            if (!m_launch.userDataDir.isEmpty())
+                BrowserIdentity::store(BrowserIdentity::cacheFile(m_launch.userDataDir), m_launch.program,
+                                       agent);
             m_userAgent = agent;
         }
-        m_probe->close();
+        // Nothing in its throw-away profile is worth an orderly close.
+        m_probe->kill();
     });
     auto done = [this] {
         // Its object goes once its signal has returned.
@@ -125,9 +129,10 @@ void HeadlessBrowser::askVersion() {
             if (!reply.ok())
                 return fail(QStringLiteral("the browser did not tell its version: ") + reply.errorMessage);
             m_version = reply.result;
+            // Started without an agent of ours (the probe, or after a probe that failed): the pages
+            // see the browser's own.
             if (m_userAgent.isEmpty())
-                m_userAgent =
-                    BrowserIdentity::pageUserAgent(m_version.value(QLatin1String("userAgent")).toString());
+                m_userAgent = m_version.value(QLatin1String("userAgent")).toString();
             if (m_probing)
                 return becomeReady();
             openPage();

@@ -26,7 +26,7 @@ class Timer;
 // When the launch gives no user agent, the browser's own is used with "HeadlessChrome" written as
 // "Chrome" (see BrowserIdentity); it is given at launch, so that the page's workers carry it too.
 // The first start with a new browser program learns it through a short start of its own in a
-// throw-away profile.
+// throw-away profile (every start, when the launch names no profile folder to keep it in).
 class HeadlessBrowser : public QObject {
     Q_OBJECT
 public:
