@@ -161,6 +161,10 @@ protected:
     // Kills what `victims` gives once the sends are under way, and checks that the relay drains.
     void killMidSend(const std::function<QList<qint64>()>& victims) {
         ASSERT_TRUE(startLoggedIn());
+        // The connected notice comes first: the login is a few seconds old and written to the
+        // profile (a kill right after the page stored it can lose it, as it can in any browser).
+        ASSERT_TRUE(
+            server.request(u"control/sent?min=1&timeout=60000"_qs, false, 70000)[u"waited"_qs].toBool());
         const int sentBefore = server.sentCount();
         handOff(6);
         // The first message of the folder has arrived: the next ones are on their way.
