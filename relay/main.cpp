@@ -8,7 +8,6 @@
 #include "relay/app/RelayLog.h"
 #include "relay/app/TerminationSignals.h"
 #include "relay/app/TfrmPrincipalWS.h"
-#include "relay/browser/BrowserRuntime.h"
 #include "relay/browser/QtEngineApplication.h"
 #include "relay/browser/TFrmConsoleAdapter.h"
 #include "relay/engine/TCEFConfig.h"
@@ -22,10 +21,8 @@
 int main(int argc, char** argv) {
     SystemClock clock;
 
-    // The browser runtime reads its switches once, when the application's first profile is made,
-    // so they are in place before the application object exists.
+    // The settings and folders of the browser are in place before anything else starts.
     TCEFConfig runtime(clock);
-    runtime.setRuntimeVersions(browserRuntimeVersions());
     QString startError;
     try {
         if (!runtime.StartMainProcess())

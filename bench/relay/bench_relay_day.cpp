@@ -27,7 +27,9 @@
 #include "common/text/TextRoutines.h"
 #include "relay/TWhatsEngineRelayAdapter.h"
 #include "relay/app/TfrmPrincipalWS.h"
+#include "relay/browser/TFrmConsole.h"
 #include "relay/browser/TFrmConsoleAdapter.h"
+#include "relay/devtools/DevToolsSession.h"
 #include "relay/engine/TCEFConfig.h"
 #include "relay/engine/TWhatsEngine.h"
 
@@ -43,8 +45,6 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 
 #include <cstdio>
 #include <vector>
@@ -127,21 +127,26 @@ void writePlot(const std::vector<Sample>& samples, const QString& path) {
 
 // The JavaScript heap the console's page uses, in KiB, or -1 when there is no page to ask. The
 // browser rounds the figure unless started with --enable-precise-memory-info, and the page collects
-// its garbage first when started with --js-flags=--expose-gc (both through
-// QTWEBENGINE_CHROMIUM_FLAGS). Waits for the page's answer with the event loop running.
+// its garbage first when started with --js-flags=--expose-gc. Waits for the page's answer with the
+// event loop running.
 qint64 pageHeapKiB() {
-    for (QWidget* widget : QApplication::allWidgets()) {
-        auto* view = qobject_cast<QWebEngineView*>(widget);
-        if (!view)
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* console = qobject_cast<TFrmConsole*>(widget);
+        DevToolsSession* page = console ? console->session().pageSession() : nullptr;
+        if (!page)
             continue;
         qint64 bytes = -1;
         bool answered = false;
-        view->page()->runJavaScript(u"(function(){if(typeof gc==='function')gc();"
-                                    u"return performance.memory?performance.memory.usedJSHeapSize:-1;})()"_qs,
-                                    [&](const QVariant& value) {
-                                        bytes = value.isValid() ? value.toLongLong() : -1;
-                                        answered = true;
-                                    });
+        page->call(u"Runtime.evaluate"_qs,
+                   QJsonObject{{u"expression"_qs,
+                                u"(function(){if(typeof gc==='function')gc();"
+                                u"return performance.memory?performance.memory.usedJSHeapSize:-1;})()"_qs},
+                               {u"returnByValue"_qs, true}},
+                   [&](const DevToolsReply& reply) {
+                       const QJsonValue value = reply.result.value(u"result").toObject().value(u"value");
+                       bytes = value.isDouble() ? qint64(value.toDouble()) : -1;
+                       answered = true;
+                   });
         QElapsedTimer waited;
         waited.start();
         while (!answered && waited.elapsed() < 10000)

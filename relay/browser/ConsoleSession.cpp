@@ -3,9 +3,11 @@
 #include "common/platform/Addresses.h"
 #include "common/platform/Clock.h"
 #include "common/platform/Timer.h"
-#include "relay/browser/BrowserRuntime.h"
-#include "relay/browser/ConsolePage.h"
 #include "relay/browser/ConsoleSurface.h"
+#include "relay/devtools/BrowserLaunch.h"
+#include "relay/devtools/DevToolsConnection.h"
+#include "relay/devtools/DevToolsSession.h"
+#include "relay/devtools/HeadlessBrowser.h"
 #include "relay/engine/CommandCatalogue.h"
 #include "relay/engine/ConsoleProtocol.h"
 #include "relay/engine/EngineLog.h"
@@ -13,7 +15,8 @@
 #include "relay/engine/TCEFConfig.h"
 
 #include <QCoreApplication>
-#include <QWebEngineProfile>
+#include <QDesktopServices>
+#include <QJsonArray>
 
 #include <array>
 #include <utility>
@@ -29,6 +32,23 @@ constexpr int kShutdownWaitLimitMs = 10000;
 
 // The browser's zoom steps below 100 %, one step down at a time.
 constexpr std::array<double, 7> kZoomOutSteps{0.9, 0.8, 0.75, 0.67, 0.5, 0.33, 0.25};
+
+// A browser that crashed is started again after this pause; one that cannot be brought back to the
+// login this many times in a row is given up, and the session ends as a lost one.
+constexpr int kRestartDelayMs = 1000;
+constexpr int kMaxRestartsInRow = 3;
+
+// The page's title is watched from a world of the console's own, which the page cannot see: a
+// binding there hands every change to the console.
+const QString kWatchWorld = QStringLiteral("console-watch");
+const QString kTitleBinding = QStringLiteral("titleChanged");
+const QString kTitleWatch = QStringLiteral(
+    "(function(){if(window.watching)return;window.watching=true;var last=null;function report(){var "
+    "t=document.title;if(t!==last){last=t;titleChanged(t);}}"
+    "function watch(){report();var head=document.head||document.documentElement;"
+    "if(head)new MutationObserver(report).observe(head,{subtree:true,childList:true,characterData:true});}"
+    "if(document.readyState==='loading')document.addEventListener('DOMContentLoaded',watch);else "
+    "watch();})();");
 
 QString captureScript(const char* name) {
     return QStringLiteral(
@@ -57,6 +77,12 @@ ConsoleSession::ConsoleSession(Clock& clock, TCEFConfig& runtime, ConsoleSurface
     connect(FTimerMonitoring.get(), &Timer::timeout, this, [this] { monitorTick(); });
     connect(FTimerConnect.get(), &Timer::timeout, this, [this] { injectionTick(); });
     FCountBatteryMax = 60 / (kMonitorIntervalMs / 1000) * 3;
+    m_restartTimer = std::make_unique<Timer>(clock, kRestartDelayMs);
+    connect(m_restartTimer.get(), &Timer::timeout, this, [this] {
+        m_restartTimer->stop();
+        recover();
+    });
+    m_openExternally = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     m_catalogue = std::make_unique<CommandCatalogue>(*this);
     m_protocol = std::make_unique<ConsoleProtocol>(*this, *m_catalogue);
@@ -64,9 +90,12 @@ ConsoleSession::ConsoleSession(Clock& clock, TCEFConfig& runtime, ConsoleSurface
 
 ConsoleSession::~ConsoleSession() {
     announceDestroy();
-    // The page must go before its profile, which is what writes the login to disk.
-    destroyBrowser();
-    m_profile.reset();
+    ClearBrowserEvents();
+    m_calls.pageGone();
+    // The window's panel lets go of the page before the page goes.
+    m_surface.detachPage();
+    // What still runs of the browser is killed with it.
+    m_page = nullptr;
 }
 
 // ---------------------------------------------------------------- properties
@@ -91,70 +120,277 @@ std::shared_ptr<const TChatList> ConsoleSession::ChatList() const {
 
 void ConsoleSession::setOpenExternally(std::function<void(const QUrl&)> open) {
     m_openExternally = std::move(open);
-    if (m_page && m_openExternally)
-        m_page->setOpenExternally(m_openExternally);
+}
+
+bool ConsoleSession::mayOpenOutside(const QUrl& url) {
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"mailto")
+        return !url.path().isEmpty();
+    return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+void ConsoleSession::openOutside(const QUrl& url) {
+    if (!mayOpenOutside(url)) {
+        qCInfo(lcEngine) << "not opened outside:" << url.toString();
+        return;
+    }
+    qCInfo(lcEngine) << "opening outside:" << url.toString();
+    if (m_openExternally)
+        m_openExternally(url);
 }
 
 // ---------------------------------------------------------------- the browser
 
-void ConsoleSession::createBrowser() {
-    if (m_view)
-        return;
-    if (!m_profile) {
-        m_profile = createBrowserProfile(m_runtime);
-        if (!m_profile)
-            return;
-        connect(m_profile.get(), &QWebEngineProfile::downloadRequested, this, &ConsolePage::refuseDownload);
-    }
-    m_browserInitialised = false;
-    m_parentDestroyed = false;
-    m_page = new ConsolePage(m_profile.get(), this);
-    if (m_openExternally)
-        m_page->setOpenExternally(m_openExternally);
-    m_view = m_surface.showPage(*m_page);
-    m_runtime.setChromium(m_view);
-    connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
-        if (!m_browserInitialised) {
-            m_browserInitialised = true;
-            Chromium1AfterCreated();
-        }
-    });
-    attachBrowserEvents();
-    m_page->setUrl(QUrl(m_defaultUrl));
+void ConsoleSession::pageCall(const QString& method, const QJsonObject& params) {
+    if (m_page)
+        m_page->call(method, params);
 }
 
-void ConsoleSession::destroyBrowser() {
+void ConsoleSession::createBrowser() {
+    if (m_browser)
+        return;
+    m_parentDestroyed = false;
+    m_browserInitialised = false;
+    // Both would use the same profile: the next browser starts once the last one has ended.
+    if (m_closing) {
+        m_startAfterClose = true;
+        return;
+    }
+    startBrowser();
+}
+
+void ConsoleSession::startBrowser() {
+    m_startAfterClose = false;
+    const TCEFConfig::RuntimeSettings& settings = m_runtime.runtime();
+    const BrowserLaunch launch = BrowserLaunch::fromSettings(m_runtime.programFolder(), settings.userDataPath,
+                                                             settings.cache, m_runtime.chromiumSwitches());
+    m_browser = std::make_unique<HeadlessBrowser>(m_clock, launch);
+    HeadlessBrowser* browser = m_browser.get();
+    connect(browser, &HeadlessBrowser::ready, this, [this, browser] { onBrowserReady(browser); });
+    connect(browser, &HeadlessBrowser::failed, this,
+            [this, browser](const QString& why) { onBrowserFailed(browser, why); });
+    connect(browser, &HeadlessBrowser::crashed, this,
+            [this, browser](const QString& why) { onBrowserCrashed(browser, why); });
+    connect(browser, &HeadlessBrowser::ended, this, [this, browser] { onBrowserClosed(browser); });
+    browser->start();
+}
+
+void ConsoleSession::onBrowserReady(HeadlessBrowser* browser) {
+    if (browser != m_browser.get() || !browser->pageSession())
+        return;
+    m_page = browser->pageSession();
+    m_documentLoaded = false;
+    const QPointer<ConsoleSession> self(this);
+    m_page->on(
+        u"Runtime.consoleAPICalled"_qs,
+        [this](const QJsonObject& params) {
+            if (m_eventsAttached)
+                m_protocol->Chromium1ConsoleMessage(consoleText(params));
+        },
+        this);
+    m_page->on(
+        u"Runtime.bindingCalled"_qs,
+        [this](const QJsonObject& params) {
+            if (m_eventsAttached && params.value(u"name").toString() == kTitleBinding)
+                Chromium1TitleChange(params.value(u"payload").toString());
+        },
+        this);
+    m_page->on(
+        u"Page.frameNavigated"_qs,
+        [this](const QJsonObject& params) {
+            // Only the page's own document counts, not its frames.
+            if (!params.value(u"frame").toObject().contains(u"parentId"))
+                documentStarted();
+        },
+        this);
+    m_page->on(
+        u"Page.domContentEventFired"_qs,
+        [this](const QJsonObject&) {
+            // A document that began before the watch was registered is watched from here on.
+            if (m_page)
+                m_page->call(u"Page.getFrameTree"_qs, {},
+                             [self = QPointer<ConsoleSession>(this)](const DevToolsReply& reply) {
+                                 const QString frame = reply.result.value(u"frameTree")
+                                                           .toObject()
+                                                           .value(u"frame")
+                                                           .toObject()
+                                                           .value(u"id")
+                                                           .toString();
+                                 if (!self || !self->m_page || frame.isEmpty())
+                                     return;
+                                 self->m_page->call(
+                                     u"Page.createIsolatedWorld"_qs,
+                                     QJsonObject{{u"frameId"_qs, frame}, {u"worldName"_qs, kWatchWorld}},
+                                     [self](const DevToolsReply& world) {
+                                         const int context =
+                                             world.result.value(u"executionContextId").toInt();
+                                         if (self && self->m_page && context > 0)
+                                             self->m_page->call(u"Runtime.evaluate"_qs,
+                                                                QJsonObject{{u"expression"_qs, kTitleWatch},
+                                                                            {u"contextId"_qs, context},
+                                                                            {u"silent"_qs, true}});
+                                     });
+                             });
+        },
+        this);
+    m_page->on(
+        u"Page.javascriptDialogOpening"_qs,
+        [this](const QJsonObject&) {
+            // Nobody is there to answer a dialog; left open it would stop the page.
+            pageCall(u"Page.handleJavaScriptDialog"_qs, QJsonObject{{u"accept"_qs, true}});
+        },
+        this);
+    m_page->on(
+        u"Page.windowOpen"_qs,
+        [this](const QJsonObject& params) { openOutside(QUrl(params.value(u"url").toString())); }, this);
+    if (DevToolsConnection* connection = browser->connection()) {
+        // Whatever the page opens in a new window goes to the desktop instead (Page.windowOpen
+        // above); the window itself is closed as soon as it exists.
+        const QString pageTarget = browser->pageTargetId();
+        connection->subscribe(
+            {}, u"Target.targetCreated"_qs,
+            [connection = QPointer<DevToolsConnection>(connection), pageTarget](const QJsonObject& params) {
+                const QJsonObject info = params.value(u"targetInfo").toObject();
+                if (connection && info.value(u"type").toString() == u"page" &&
+                    info.value(u"targetId").toString() != pageTarget &&
+                    info.value(u"openerId").toString() == pageTarget)
+                    connection->call(u"Target.closeTarget"_qs,
+                                     QJsonObject{{u"targetId"_qs, info.value(u"targetId")}});
+            },
+            this);
+        connection->call(u"Browser.setDownloadBehavior"_qs, QJsonObject{{u"behavior"_qs, u"deny"_qs}});
+    }
+    pageCall(u"Page.enable"_qs);
+    pageCall(u"Runtime.enable"_qs);
+    pageCall(u"Runtime.addBinding"_qs,
+             QJsonObject{{u"name"_qs, kTitleBinding}, {u"executionContextName"_qs, kWatchWorld}});
+    pageCall(u"Page.addScriptToEvaluateOnNewDocument"_qs,
+             QJsonObject{{u"source"_qs, kTitleWatch}, {u"worldName"_qs, kWatchWorld}});
+    m_runtime.setChromium(m_surface.attachPage(*m_page, browser->launch().headful));
+    m_surface.setPageZoom(
+        Fzoom < 0 ? kZoomOutSteps[std::min<std::size_t>(std::size_t(-Fzoom), kZoomOutSteps.size()) - 1]
+                  : 1.0);
+    attachBrowserEvents();
+    pageCall(u"Page.navigate"_qs, QJsonObject{{u"url"_qs, m_defaultUrl}});
+    m_browserInitialised = true;
+    Chromium1AfterCreated();
+}
+
+void ConsoleSession::onBrowserFailed(HeadlessBrowser* browser, const QString& why) {
+    if (browser != m_browser.get())
+        return;
+    qCWarning(lcEngine) << "the browser did not start:" << why;
+    dropBrowser();
+    // A start during recovery is tried again; Connect() sees the failure by itself.
+    if (FConectado && !m_parentDestroyed)
+        m_restartTimer->start();
+}
+
+void ConsoleSession::onBrowserCrashed(HeadlessBrowser* browser, const QString& why) {
+    if (browser != m_browser.get())
+        return;
+    qCWarning(lcEngine) << "the browser crashed:" << why;
+    dropBrowser();
+    if (!FConectado || m_parentDestroyed)
+        return;
+    // The login is kept in the profile: the page comes back without a scan. The engine waits
+    // for it through "connecting" again; what was not taken stays not taken.
+    LPaginaId = 0;
+    FCanUpdate = false;
+    FTimerConnect->stop();
+    SendNotificationCenterDirect(TTypeHeader::Th_Connecting);
+    m_restartTimer->start();
+}
+
+void ConsoleSession::recover() {
+    if (!FConectado || m_parentDestroyed || m_browser)
+        return;
+    if (m_restartsInRow >= kMaxRestartsInRow) {
+        qCWarning(lcEngine) << "the browser could not be brought back; the session ends";
+        m_restartsInRow = 0;
+        callNotificationCenter(TTypeHeader::Th_ForceDisconnect, QString(), nullptr);
+        return;
+    }
+    ++m_restartsInRow;
+    ++m_recoveries;
+    qCInfo(lcEngine) << "starting the browser again";
+    createBrowser();
+}
+
+// The browser's page is gone (crashed, failed or closing): calls waiting for it did not run.
+void ConsoleSession::dropBrowser() {
+    m_calls.pageGone();
+    m_page = nullptr;
+    m_browserInitialised = false;
+    if (m_runtime.Chromium() == m_surface.pageView())
+        m_runtime.setChromium(nullptr);
+    m_surface.detachPage();
+    if (m_browser) {
+        // It may be the sender of the signal being handled.
+        HeadlessBrowser* browser = m_browser.release();
+        browser->kill();
+        browser->deleteLater();
+    }
+}
+
+void ConsoleSession::onBrowserClosed(HeadlessBrowser* browser) {
+    if (browser != m_closing.get())
+        return;
+    m_closing.release()->deleteLater();
+    if (std::exchange(m_announceAfterClose, false))
+        announceEnd(true);
+    if (m_startAfterClose)
+        startBrowser();
+}
+
+bool ConsoleSession::destroyBrowser() {
     ClearBrowserEvents();
     m_calls.pageGone();
     m_documentLoaded = false;
-    if (m_runtime.Chromium() == m_view.data())
-        m_runtime.setChromium(nullptr);
-    // The view goes first, then its page.
-    m_surface.dropPage();
-    delete m_page.data();
+    m_page = nullptr;
     m_browserInitialised = false;
+    if (m_runtime.Chromium() == m_surface.pageView())
+        m_runtime.setChromium(nullptr);
+    m_surface.detachPage();
+    if (!m_browser)
+        return false;
+    // Closed in order, so that the profile keeps the login; it may take a few seconds.
+    m_closing = std::move(m_browser);
+    m_closing->close();
+    return true;
 }
 
 void ConsoleSession::attachBrowserEvents() {
-    if (!m_page || m_eventsAttached)
-        return;
-    m_eventsAttached = true;
-    m_page->setOnConsoleMessage([this](const QString& line) {
-        if (!m_calls.takeConsoleLine(line))
-            m_protocol->Chromium1ConsoleMessage(line);
-    });
-    m_browserEvents << connect(m_page, &QWebEnginePage::titleChanged, this,
-                               &ConsoleSession::Chromium1TitleChange);
-    m_browserEvents << connect(m_page, &QWebEnginePage::loadStarted, this, &ConsoleSession::documentStarted);
+    m_eventsAttached = m_page != nullptr;
 }
 
 void ConsoleSession::ClearBrowserEvents() {
-    for (const auto& c : m_browserEvents)
-        disconnect(c);
-    m_browserEvents.clear();
     m_eventsAttached = false;
-    if (m_page)
-        m_page->setOnConsoleMessage({});
+}
+
+QString ConsoleSession::consoleText(const QJsonObject& consoleApiCalled) {
+    QStringList parts;
+    for (const QJsonValue argument : consoleApiCalled.value(u"args").toArray()) {
+        const QJsonObject object = argument.toObject();
+        const QJsonValue value = object.value(u"value");
+        if (value.isString())
+            parts << value.toString();
+        else if (object.contains(u"unserializableValue"))
+            parts << object.value(u"unserializableValue").toString();
+        else if (value.isBool())
+            parts << (value.toBool() ? u"true"_qs : u"false"_qs);
+        else if (value.isDouble())
+            parts << QString::number(value.toDouble(), 'g', 17);
+        else if (object.value(u"type").toString() == u"undefined")
+            parts << u"undefined"_qs;
+        else if (object.value(u"subtype").toString() == u"null")
+            parts << u"null"_qs;
+        else
+            parts << object.value(u"description").toString();
+    }
+    return parts.join(u' ');
 }
 
 void ConsoleSession::Chromium1AfterCreated() {
@@ -179,9 +415,13 @@ void ConsoleSession::Connect() {
             createBrowser();
             const int limit = multiDevice() ? kCreateLimitMultiDeviceMs : kCreateLimitMs;
             // Nothing to wait for when no browser could be made.
-            while (m_view && !m_browserInitialised && start.msecsTo(m_clock.now()) < limit)
+            // Nothing to wait for once the start has failed.
+            while ((m_browser || m_startAfterClose) && !m_browserInitialised &&
+                   start.msecsTo(m_clock.now()) < limit)
                 SleepProcessing(10);
-            FConectado = m_browserInitialised && m_view;
+            FConectado = m_browserInitialised && m_browser;
+            if (!FConectado && m_browser)
+                dropBrowser();
         }
     } catch (const std::exception& e) {
         qCWarning(lcEngine) << "browser start failed:" << e.what();
@@ -190,7 +430,7 @@ void ConsoleSession::Connect() {
         failure = std::current_exception();
     }
     if (!FConectado)
-        qCWarning(lcEngine) << "browser did not start; view made:" << bool(m_view);
+        qCWarning(lcEngine) << "the browser did not start in time";
     setTimerMonitoring(FConectado);
     if (!FConectado) {
         SendNotificationCenterDirect(TTypeHeader::Th_Disconnected);
@@ -216,9 +456,8 @@ void ConsoleSession::DisConnect() {
     }
     try {
         m_protocol->forgetLastQrCode();
-        if (m_view) {
-            if (m_page)
-                m_page->triggerAction(QWebEnginePage::Stop);
+        if (m_browser) {
+            pageCall(u"Page.stopLoading"_qs);
             Chromium1Close();
         }
         SleepProcessing(200);
@@ -236,8 +475,7 @@ void ConsoleSession::StopWebBrowser() {
     }
     FTimerConnect->stop();
     FTimerMonitoring->stop();
-    if (m_view && m_page)
-        m_page->triggerAction(QWebEnginePage::Stop);
+    pageCall(u"Page.stopLoading"_qs);
     SendNotificationCenterDirect(TTypeHeader::Th_Abort);
     LPaginaId = 0;
 }
@@ -245,20 +483,18 @@ void ConsoleSession::StopWebBrowser() {
 void ConsoleSession::ReloaderWeb() {
     if (!FConectado || !m_page)
         return;
-    m_page->triggerAction(QWebEnginePage::Stop);
-    m_page->triggerAction(QWebEnginePage::ReloadAndBypassCache);
+    pageCall(u"Page.stopLoading"_qs);
+    pageCall(u"Page.reload"_qs, QJsonObject{{u"ignoreCache"_qs, true}});
 }
 
 void ConsoleSession::SetZoom(int Pvalue) {
     if (Pvalue == Fzoom)
         return;
     Fzoom = Pvalue;
-    if (!m_view || !m_page)
-        return;
     double factor = 1.0;
     if (Pvalue < 0)
         factor = kZoomOutSteps[std::min<std::size_t>(std::size_t(-Pvalue), kZoomOutSteps.size()) - 1];
-    m_page->setZoomFactor(factor);
+    m_surface.setPageZoom(factor);
 }
 
 // ---------------------------------------------------------------- page events
@@ -270,12 +506,14 @@ QString ConsoleSession::keepAliveScript() {
         "{all[0].click()}})},60000)");
 }
 
-void ConsoleSession::Chromium1TitleChange(const QString&) {
+void ConsoleSession::Chromium1TitleChange(const QString& title) {
     LPaginaId += 1;
+    qCDebug(lcEngine) << "title" << LPaginaId << title;
     if (LPaginaId > 3 && LPaginaId < 10) {
         SetZoom(FOwner ? FOwner->configZoom() : 0);
         m_surface.showLoggedIn();
         LPaginaId = 20;
+        m_restartsInRow = 0;
         if (FOnNotificationCenter)
             SendNotificationCenterDirect(TTypeHeader::Th_Connected);
     }
@@ -369,8 +607,17 @@ void ConsoleSession::captureTick() {
 // ---------------------------------------------------------------- the command channel
 
 void ConsoleSession::runInPage(const QString& script) {
-    if (m_page)
-        m_page->runJavaScript(script);
+    if (!m_page)
+        return;
+    const QPointer<ConsoleSession> self(this);
+    const DevToolsSession* page = m_page;
+    m_page->call(
+        u"Runtime.evaluate"_qs, PageCalls::evaluation(script, false),
+        [self, page](const DevToolsReply& reply) {
+            if (self && self->m_page == page && page)
+                PageCalls::releaseHandles(*self->m_page, reply);
+        },
+        0);
 }
 
 void ConsoleSession::ExecuteJS(const QString& script, TRunMode mode) {
@@ -407,7 +654,8 @@ void ConsoleSession::ExecuteJSAnswered(const QString& script, TPageAnswerHandler
 
 // A new document in the page: a reload (the logout's, or the user's) leaves no script and no login
 // behind. The calls still waiting did not run; the title counter starts afresh, the engine waits
-// for the login again, and the script is injected again once the page has logged in.
+// for the login again, and the script is injected again once the page has logged in. The first
+// document of a browser is the one its start (or its recovery) loads.
 void ConsoleSession::documentStarted() {
     m_calls.pageGone();
     if (!std::exchange(m_documentLoaded, true))
@@ -592,7 +840,7 @@ void ConsoleSession::onFinalize() {
         return;
     ClearBrowserEvents();
     m_surface.hideWindow();
-    const bool hadBrowser = FConectado && m_view;
+    const bool hadBrowser = FConectado && m_browser;
     DisConnect();
     // Without a browser there is no close chain to wait for; announce its end all the same.
     if (!hadBrowser && self && FHeaderAtual != TTypeHeader::Th_Destroying)
@@ -611,13 +859,22 @@ void ConsoleSession::onFinalize() {
 }
 
 void ConsoleSession::onDestroyParent() {
-    const QPointer<ConsoleSession> self(this);
     // The host window goes once; a second message (the engine's forced close) only announces.
     const bool first = !m_parentDestroyed;
     if (first) {
         m_parentDestroyed = true;
-        destroyBrowser();
+        m_restartTimer->stop();
+        // The end is announced once the browser has closed, so that its profile is whole.
+        if (destroyBrowser()) {
+            m_announceAfterClose = true;
+            return;
+        }
     }
+    announceEnd(first);
+}
+
+void ConsoleSession::announceEnd(bool first) {
+    const QPointer<ConsoleSession> self(this);
     SleepProcessing(10);
     if (!self)
         return;

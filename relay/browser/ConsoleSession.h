@@ -1,15 +1,13 @@
 #pragma once
 
 #include "relay/browser/ConsoleOwner.h"
-#include "relay/browser/ConsolePage.h"
-#include "relay/browser/PageCallAnswers.h"
+#include "relay/browser/PageCalls.h"
 #include "relay/engine/ConsoleHost.h"
 #include "relay/engine/EngineTypes.h"
 #include "relay/engine/TypeHeader.h"
 
 #include <QEvent>
-#include <QList>
-#include <QMetaObject>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,7 +20,8 @@ class Clock;
 class CommandCatalogue;
 class ConsoleProtocol;
 class ConsoleSurface;
-class QWebEngineProfile;
+class DevToolsSession;
+class HeadlessBrowser;
 class TCEFConfig;
 class TChatList;
 class TResponseRecord;
@@ -33,11 +32,13 @@ class Timer;
 // expect other handlers to run meanwhile.
 void SleepProcessing(Clock& clock, int ms);
 
-// The console's browser session, apart from the window that shows it: the profile and the page of
-// WhatsApp Web in the one profile of the runtime, the commands into the page and the page's console
-// lines back to the engine, the login detection, the script injection, the monitor, the QR capture
-// and the orderly stop of the browser. Everything runs on the user-interface thread. The window
-// owns the session and is its surface; the session deletes nothing of the window's own.
+// The console's browser session, apart from the window that shows it: the browser with the page of
+// WhatsApp Web in the runtime's profile, driven over its debugging pipe; the commands into the page
+// and the page's console lines back to the engine, the login detection, the script injection, the
+// monitor, the QR capture, the orderly stop of the browser, and its recovery when the page or the
+// browser crashes (a new browser on the same profile, the page loaded again, the login detected
+// and the script injected afresh). Everything runs on the user-interface thread. The window owns
+// the session and is its surface; the session deletes nothing of the window's own.
 class ConsoleSession : public QObject, public ConsoleHost {
     Q_OBJECT
 public:
@@ -73,7 +74,11 @@ public:
     bool CanClose() const { return FCanClose; }
     TFormQrCodeType FormType() const { return FFormType; }
     QString defaultUrl() const { return m_defaultUrl; }
-    ConsolePage* page() const { return m_page; }
+    // The browser and its page while there is one (the page: while it is attached).
+    HeadlessBrowser* browser() const { return m_browser.get(); }
+    DevToolsSession* pageSession() const { return m_page; }
+    // How often the browser was started again after a crash.
+    int recoveries() const { return m_recoveries; }
 
     // How the page hands an address to the desktop's browser; tests put an observer in its place.
     void setOpenExternally(std::function<void(const QUrl&)> open);
@@ -83,7 +88,7 @@ public:
     ConsoleProtocol& protocol() { return *m_protocol; }
 
     // ---- Lifecycle
-    // Creates the browser and waits for it (15 s, 25 s with multi-device). On failure announces
+    // Starts the browser and waits for it (15 s, 25 s with multi-device). On failure announces
     // Th_Disconnected and raises ConsoleError("Erro ao criar browser no CEF").
     void Connect();
     void DisConnect();
@@ -148,6 +153,11 @@ public:
 
     // The keep-alive clicker run on every title change.
     static QString keepAliveScript();
+    // The text of a console call as the page's console shows it (the call's arguments, by a blank).
+    static QString consoleText(const QJsonObject& consoleApiCalled);
+    // Only web and mail addresses go to the desktop: links in the page come from any sender, and the
+    // desktop would open a local file or a program's own scheme with whatever handles it.
+    static bool mayOpenOutside(const QUrl& url);
 
 protected:
     bool event(QEvent* e) override;
@@ -159,10 +169,20 @@ private:
     void Chromium1Close();
     void attachBrowserEvents();
     void createBrowser();
-    void destroyBrowser();
+    void startBrowser();
+    void onBrowserReady(HeadlessBrowser* browser);
+    void onBrowserFailed(HeadlessBrowser* browser, const QString& why);
+    void onBrowserCrashed(HeadlessBrowser* browser, const QString& why);
+    void onBrowserClosed(HeadlessBrowser* browser);
+    void dropBrowser();
+    void recover();
+    bool destroyBrowser();
     void onFinalize();
     void onDestroyParent();
+    void announceEnd(bool first);
     void runInPage(const QString& script);
+    void openOutside(const QUrl& url);
+    void pageCall(const QString& method, const QJsonObject& params = {});
 
     Clock& m_clock;
     TCEFConfig& m_runtime;
@@ -191,16 +211,22 @@ private:
     std::unique_ptr<ConsoleProtocol> m_protocol;
 
     std::function<void(const QUrl&)> m_openExternally;
-    // The profile outlives the page (declared first, destroyed last).
-    std::unique_ptr<QWebEngineProfile> m_profile;
-    QPointer<ConsolePage> m_page; // the session's; shown by the window's view
-    QPointer<QObject> m_view;     // the window's view over the page, while there is one
+    // The browser of this session; one that is closing is kept apart until its process has ended,
+    // and the next one starts only then (they share the profile).
+    std::unique_ptr<HeadlessBrowser> m_browser;
+    std::unique_ptr<HeadlessBrowser> m_closing;
+    DevToolsSession* m_page = nullptr; // the browser's, while it is attached
     bool m_browserInitialised = false;
+    bool m_startAfterClose = false;
+    bool m_announceAfterClose = false;
     bool m_parentDestroyed = false;
     bool m_eventsAttached = false;
-    QList<QMetaObject::Connection> m_browserEvents;
-    // Calls waiting for the page's answer; a new document answers them all NotRun.
-    PageCallAnswers m_calls;
-    // The page has started loading a document before: the next start is a reload.
+    // Calls waiting for the page's answer; a new document or the page's end answers them NotRun.
+    PageCalls m_calls;
+    // The page has loaded a document before: the next one is a reload.
     bool m_documentLoaded = false;
+    // Crash recovery: browsers started again in a row without reaching the login, and in all.
+    int m_restartsInRow = 0;
+    int m_recoveries = 0;
+    std::unique_ptr<Timer> m_restartTimer;
 };

@@ -2,9 +2,9 @@
 
 #include "relay/engine/EngineTypes.h"
 
+class DevToolsSession;
 class QImage;
 class QObject;
-class QWebEnginePage;
 
 // What the browser session asks of the window that shows it: a view over its page, the window's
 // size and visibility at the steps of the session, and the QR window. The console window
@@ -13,11 +13,15 @@ class ConsoleSurface {
 public:
     virtual ~ConsoleSurface() = default;
 
-    // ---- The browser's view
-    // Puts a view over `page` into the window and returns it (what the runtime knows as its browser).
-    virtual QObject* showPage(QWebEnginePage& page) = 0;
-    // Takes the view away again; the page stays the session's.
-    virtual void dropPage() = 0;
+    // ---- The browser's panel
+    // Shows `page` in the window's browser panel and returns the panel (what the runtime knows as
+    // its browser). `ownWindow`: the browser shows the page in a window of its own (diagnosis).
+    virtual QObject* attachPage(DevToolsSession& page, bool ownWindow) = 0;
+    // Takes the page away again; the page stays the session's.
+    virtual void detachPage() = 0;
+    virtual QObject* pageView() const = 0;
+    // The page's zoom, 1.0 being the default.
+    virtual void setPageZoom(double factor) = 0;
 
     // ---- The window
     // Connecting: the fixed connecting size, the browser's area enabled.

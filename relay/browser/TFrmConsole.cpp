@@ -3,6 +3,7 @@
 #include "common/platform/ShellStart.h"
 #include "common/platform/Timer.h"
 #include "common/text/RelayCopyName.h"
+#include "relay/browser/ConsoleScreen.h"
 #include "relay/browser/SystemMemory.h"
 #include "relay/engine/EngineLog.h"
 #include "relay/engine/TCEFConfig.h"
@@ -19,8 +20,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineView>
 #include <QWindowStateChangeEvent>
 
 namespace {
@@ -108,6 +107,9 @@ TFrmConsole::TFrmConsole(Clock& clock, TCEFConfig& runtime, Prompt& prompt, QWid
     auto* geralLayout = new QVBoxLayout(m_pnlGeral);
     geralLayout->setContentsMargins(0, 1, 0, 0);
     layout->addWidget(m_pnlGeral, 1);
+    m_screen = new ConsoleScreen(m_pnlGeral);
+    geralLayout->addWidget(m_screen);
+    m_screen->setVisible(true);
 
     m_pnlTop = new QFrame(this);
     m_pnlTop->setObjectName(QStringLiteral("Pnl_Top"));
@@ -160,18 +162,22 @@ TFrmConsole::~TFrmConsole() {
 
 // ---------------------------------------------------------------- the session's surface
 
-QObject* TFrmConsole::showPage(QWebEnginePage& page) {
-    m_view = new QWebEngineView(m_pnlGeral);
-    m_view->setObjectName(QStringLiteral("CEFWindowParent1"));
-    m_view->setContextMenuPolicy(Qt::NoContextMenu);
-    m_view->setPage(&page);
-    m_pnlGeral->layout()->addWidget(m_view);
-    m_view->setVisible(true);
-    return m_view;
+QObject* TFrmConsole::attachPage(DevToolsSession& page, bool ownWindow) {
+    m_screen->setOwnWindow(ownWindow);
+    m_screen->attach(&page);
+    return m_screen;
 }
 
-void TFrmConsole::dropPage() {
-    delete m_view.data();
+void TFrmConsole::detachPage() {
+    m_screen->detach();
+}
+
+QObject* TFrmConsole::pageView() const {
+    return m_screen;
+}
+
+void TFrmConsole::setPageZoom(double factor) {
+    m_screen->setZoomFactor(factor);
 }
 
 void TFrmConsole::showConnecting() {

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
-#include <QWebEngineView>
 #include <QWidget>
 
 #include <functional>
@@ -19,13 +18,15 @@
 
 class Clock;
 class CommandCatalogue;
+class ConsoleScreen;
 class Prompt;
 class QFrame;
 class QLabel;
 class TCEFConfig;
 class TChatList;
 
-// The console window: shows the browser session (ConsoleSession) of WhatsApp Web, the QR window
+// The console window: shows the browser session (ConsoleSession) of WhatsApp Web live in its browser
+// panel (drawn from the browser's frames; clicks, wheel and keys go to the page), the QR window
 // and, in the engine's own mode, the strip at the bottom with its memory hint and restart. It is
 // what the engine holds as its console and hands the session's work to the session. Closing only
 // hides it until the session's shutdown chain has run; then the session announces Th_Destroy and,
@@ -59,7 +60,8 @@ public:
     std::shared_ptr<const TChatList> ChatList() const override { return m_session->ChatList(); }
     QFrame* Pnl_Top() const { return m_pnlTop; }
     QFrame* Pnl_Geral() const { return m_pnlGeral; }
-    QWebEngineView* Chromium1() const { return m_view; }
+    // The browser panel (CEFWindowParent1), drawing the page.
+    ConsoleScreen* Chromium1() const { return m_screen; }
     QLabel* Lbl_Caption() const { return m_lblCaption; }
     QLabel* lbl_Versao() const { return m_lblVersao; }
     QLabel* Img_LogoEngine() const { return m_imgLogoEngine; }
@@ -121,8 +123,10 @@ protected:
 
 private:
     // ---- ConsoleSurface
-    QObject* showPage(QWebEnginePage& page) override;
-    void dropPage() override;
+    QObject* attachPage(DevToolsSession& page, bool ownWindow) override;
+    void detachPage() override;
+    QObject* pageView() const override;
+    void setPageZoom(double factor) override;
     void showConnecting() override;
     void showLoggedIn() override;
     void hideWindow() override { hide(); }
@@ -144,6 +148,6 @@ private:
     QLabel* m_imgBrasil = nullptr;
     std::function<bool(const QString&)> m_startProgram;
     std::function<void()> m_quitApplication;
-    QPointer<QWebEngineView> m_view; // child of Pnl_Geral, over the session's page
+    ConsoleScreen* m_screen = nullptr; // child of Pnl_Geral
     std::unique_ptr<ConsoleSession> m_session;
 };

@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibraryInfo>
 
 #include <algorithm>
 
@@ -32,19 +31,6 @@ QString stampKey() {
     return QStringLiteral("Ultima interação");
 }
 
-const char kFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
-const char kSandboxVariable[] = "QTWEBENGINE_DISABLE_SANDBOX";
-const char kHelperVariable[] = "QTWEBENGINEPROCESS_PATH";
-const char kResourcesVariable[] = "QTWEBENGINE_RESOURCES_PATH";
-const char kLocalesVariable[] = "QTWEBENGINE_LOCALES_PATH";
-
-QString helperProgramName() {
-    return QStringLiteral("QtWebEngineProcess");
-}
-QString resourcesFileName() {
-    return QStringLiteral("qtwebengine_resources.pak");
-}
-
 QString boolText(bool value) {
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
@@ -61,13 +47,6 @@ QString folderPart(const QString& path) {
     return path.left(path.lastIndexOf(u'/') + 1);
 }
 
-// Switches whose value the settings file decides; any others already in the environment stay.
-bool isOwnSwitch(const QString& flag) {
-    return flag == u"--disable-gpu"_qs || flag.startsWith(u"--disable-features"_qs) ||
-           flag.startsWith(u"--enable-logging"_qs) || flag.startsWith(u"--log-level"_qs) ||
-           flag.startsWith(u"--log-file"_qs);
-}
-
 // Top-level windows, widgets or not: a window whose parent is no window of its kind.
 bool isTopLevelWindow(const QObject* object) {
     if (object->isWidgetType())
@@ -75,10 +54,6 @@ bool isTopLevelWindow(const QObject* object) {
     if (object->isWindowType())
         return !object->parent() || !object->parent()->isWindowType();
     return false;
-}
-
-void setVariable(const char* name, const QString& value) {
-    qputenv(name, value.toLocal8Bit());
 }
 
 } // namespace
@@ -142,8 +117,8 @@ void TCEFConfig::SetDefault() {
             setLogConsole(m_programFolder + u"LogWhatsEngine/"_qs);
     }
 
-    // Qt WebEngine is installed with the system, not beside the program, so its framework,
-    // resources and locales are found by Qt itself; the browser data stays beside the program.
+    // The browser is installed with the system, not beside the program, so its framework,
+    // resources and locales are its own; the browser data stays beside the program.
     m_runtime.frameworkDirPath.clear();
     m_runtime.resourcesDirPath.clear();
     m_runtime.localesDirPath.clear();
@@ -284,7 +259,7 @@ QStringList TCEFConfig::chromiumSwitches() const {
     if (m_runtime.logSeverityInfo)
         switches << u"--enable-logging"_qs << u"--log-level=0"_qs;
     if (!m_runtime.logFile.isEmpty()) {
-        // Qt splits the switches at blanks and knows no quoting.
+        // A switch with a blank would not survive being written out as one command line.
         if (m_runtime.logFile.contains(u' '))
             qCWarning(lcEngine) << "runtime log file ignored, its name holds a blank:" << m_runtime.logFile;
         else
@@ -346,7 +321,7 @@ void TCEFConfig::recordInIni() {
     UpdateIniFile(sectionComp(), u"Caminho JS"_qs, Addresses(m_programFolder).scriptWapi());
     UpdateIniFile(sectionComp(), u"CEF4 Versão"_qs, m_versions.runtime);
     UpdateIniFile(sectionComp(), u"CHROME Versão"_qs, m_versions.chromium);
-    UpdateIniFile(sectionComp(), u"Dlls"_qs, u"libQt6WebEngineCore.so.6 / QtWebEngineProcess"_qs);
+    UpdateIniFile(sectionComp(), u"Dlls"_qs, u"chromium"_qs);
 }
 
 void TCEFConfig::writeDirect(const QString& section, const QString& key, const QString& value) const {
@@ -355,67 +330,13 @@ void TCEFConfig::writeDirect(const QString& section, const QString& key, const Q
 }
 
 bool TCEFConfig::startRuntime() {
-    QStringList flags;
-    const QStringList present = qEnvironmentVariable(kFlagsVariable).split(u' ', Qt::SkipEmptyParts);
-    for (const QString& flag : present) {
-        if (!isOwnSwitch(flag))
-            flags << flag;
-    }
-    flags << chromiumSwitches();
-    if (flags.isEmpty())
-        qunsetenv(kFlagsVariable);
-    else
-        setVariable(kFlagsVariable, flags.join(u' '));
-
-    if (TCEFConfigPlatform::runningAsRoot())
-        qputenv(kSandboxVariable, "1");
-
-    if (!m_runtime.frameworkDirPath.isEmpty())
-        setVariable(kHelperVariable, QDir(m_runtime.frameworkDirPath).filePath(helperProgramName()));
-    if (!m_runtime.resourcesDirPath.isEmpty())
-        setVariable(kResourcesVariable, m_runtime.resourcesDirPath);
-    if (!m_runtime.localesDirPath.isEmpty())
-        setVariable(kLocalesVariable, m_runtime.localesDirPath);
-
-    // The browser views share their graphics contexts; Qt accepts this only before the
-    // application object exists.
-    if (!QCoreApplication::instance())
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-
+    // The browser is a program of its own, started by the console with these folders and
+    // chromiumSwitches(); here only its folders are made.
     for (const QString& folder : {m_runtime.cache, m_runtime.userDataPath}) {
         if (!QDir().mkpath(folder)) {
             qCWarning(lcEngine) << "cannot create the browser folder" << folder;
             return false;
         }
-    }
-
-    // Qt WebEngine ends the whole program when it misses its helper program or its resources, so
-    // look for them the way it does while a refusal can still be reported.
-    QStringList helpers;
-    if (const QString fromEnv = qEnvironmentVariable(kHelperVariable); !fromEnv.isEmpty())
-        helpers << fromEnv;
-    else
-        helpers << QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + u'/' + helperProgramName()
-                << m_programFolder + helperProgramName();
-    const bool helperFound = std::any_of(helpers.cbegin(), helpers.cend(), [](const QString& path) {
-        const QFileInfo info(path);
-        return info.isFile() && info.isExecutable();
-    });
-    if (!helperFound) {
-        qCWarning(lcEngine) << "the browser helper program is missing:" << helpers;
-        return false;
-    }
-
-    QStringList resources;
-    if (const QString fromEnv = qEnvironmentVariable(kResourcesVariable); !fromEnv.isEmpty())
-        resources << fromEnv;
-    resources << QLibraryInfo::path(QLibraryInfo::DataPath) + u"/resources"_qs << m_programFolder;
-    const bool resourcesFound = std::any_of(resources.cbegin(), resources.cend(), [](const QString& folder) {
-        return QFileInfo::exists(QDir(folder).filePath(resourcesFileName()));
-    });
-    if (!resourcesFound) {
-        qCWarning(lcEngine) << "the browser resources are missing:" << resources;
-        return false;
     }
 
     m_initialized = true;

@@ -15,21 +15,20 @@ class QObject;
 
 // The browser runtime of the relay and the engine's settings file "ConfWhatsEngine.ini" beside the
 // program. One object per program, made before the application object: StartMainProcess() reads
-// the settings, puts the switches where Qt WebEngine picks them up (environment variables, which
-// Qt reads only once, when its first profile is made) and prepares the folders of the one browser
-// profile. It also keeps the stamp that decides when the injected script is fetched again, the
-// engine-wide error flag and the console log.
+// the settings and prepares the folders of the one browser profile; the console starts the
+// browser with those folders and chromiumSwitches(). It also keeps the stamp that decides when the injected
+// script is fetched again, the engine-wide error flag and the console log.
 //
 // Errors that stop the start (a configured folder that does not exist, a folder change after the
 // start) are raised as UserError with the user's text.
 class TCEFConfig {
 public:
-    // The folders and switches handed to the runtime. Empty folders leave the choice to Qt
-    // WebEngine's own installation.
+    // The folders and switches handed to the runtime. Empty folders leave the choice to the
+    // browser's own installation.
     struct RuntimeSettings {
         bool enableGPU = true;
         QString disableFeatures;
-        QString frameworkDirPath; // where the helper program QtWebEngineProcess lies
+        QString frameworkDirPath;
         QString resourcesDirPath;
         QString localesDirPath;
         QString cache;

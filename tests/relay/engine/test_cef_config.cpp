@@ -1,4 +1,3 @@
-#include "relay/browser/BrowserRuntime.h"
 #include "relay/engine/TCEFConfig.h"
 #include "relay/engine/TCEFConfigPlatform.h"
 
@@ -13,9 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QWebEngineProfile>
 #include <QWindow>
-#include <QtWebEngineCore/qtwebenginecoreglobal.h>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +29,11 @@ namespace {
 const QString kPathDefines = u"Path Defines"_qs;
 const QString kComp = u"WhatsEngine Comp"_qs;
 const QString kStamp = u"Ultima interação"_qs;
+
+// What a browser side would record as its runtime's versions.
+TCEFConfig::RuntimeVersions browserRuntimeVersions() {
+    return {u"156.0.8078.149"_qs, u"156.0.8078.149"_qs};
+}
 
 class CefConfigTest : public ::testing::Test {
 protected:
@@ -80,9 +82,9 @@ TEST_F(CefConfigTest, FirstStartWritesEveryKeyAndStampsTheStartTime) {
         {kComp, kStamp, u"13/12/26 09:00:01"_qs},
         {kComp, u"WhatsEngine Versão"_qs, u"5.4.4.1"_qs},
         {kComp, u"Caminho JS"_qs, Addresses(folder).scriptWapi()},
-        {kComp, u"CEF4 Versão"_qs, QString::fromLatin1(qWebEngineVersion())},
-        {kComp, u"CHROME Versão"_qs, QString::fromLatin1(qWebEngineChromiumVersion())},
-        {kComp, u"Dlls"_qs, u"libQt6WebEngineCore.so.6 / QtWebEngineProcess"_qs},
+        {kComp, u"CEF4 Versão"_qs, browserRuntimeVersions().runtime},
+        {kComp, u"CHROME Versão"_qs, browserRuntimeVersions().chromium},
+        {kComp, u"Dlls"_qs, u"chromium"_qs},
     };
     const QStringList lines = IniFile::readLines(ini());
     for (const Key& k : expected) {
@@ -130,7 +132,7 @@ TEST_F(CefConfigTest, OnlyAChangedValueIsRewrittenAndThenTheStampIsRenewed) {
     started();
     setValue(kComp, u"WhatsEngine Versão"_qs, u"5.0.0.0"_qs);
     // The same text in other letter case counts as unchanged.
-    setValue(kComp, u"Dlls"_qs, u"LIBQT6WEBENGINECORE.SO.6 / QTWEBENGINEPROCESS"_qs);
+    setValue(kComp, u"Dlls"_qs, u"CHROMIUM"_qs);
     clock.advance(3600 * 1000);
 
     TCEFConfig second(clock, programFile());
@@ -139,7 +141,7 @@ TEST_F(CefConfigTest, OnlyAChangedValueIsRewrittenAndThenTheStampIsRenewed) {
     ASSERT_TRUE(second.StartMainProcess());
 
     EXPECT_EQ(value(kComp, u"WhatsEngine Versão"_qs), u"5.4.4.1"_qs);
-    EXPECT_EQ(value(kComp, u"Dlls"_qs), u"LIBQT6WEBENGINECORE.SO.6 / QTWEBENGINEPROCESS"_qs);
+    EXPECT_EQ(value(kComp, u"Dlls"_qs), u"CHROMIUM"_qs);
     EXPECT_TRUE(second.Falterdo());
     EXPECT_EQ(value(kComp, kStamp), u"13/12/26 10:00:00"_qs);
     EXPECT_EQ(second.PathJsUpdate(), clock.now());
@@ -300,55 +302,38 @@ TEST_F(CefConfigTest, TheConsoleLogWritesOnlyConsoleLinesInAsciiOneFilePerHour) 
               QByteArray("\r\n\r\n[13/12/26 10:00:00 - CONSOLE]  \r\nnext hour"));
 }
 
-TEST_F(CefConfigTest, StartPreparesTheProfileFoldersAndTheEnvironment) {
-    // A switch of someone else's stays; the settings file decides the ones it owns.
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--foo --disable-gpu --log-level=3");
-    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
-
+TEST_F(CefConfigTest, StartPreparesTheProfileFoldersAndTheBrowsersSwitches) {
+    setValue(kPathDefines, u"GPU"_qs, u"0"_qs);
     const auto config = started();
 
     EXPECT_TRUE(config->Initialized());
     EXPECT_TRUE(QFileInfo(install.folder() + u"cache"_qs).isDir());
     EXPECT_TRUE(QFileInfo(install.folder() + u"User Data"_qs).isDir());
-    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
-              QByteArray("--foo --disable-features=NetworkService,OutOfBlinkCors"));
-    const QByteArray sandboxOff = TCEFConfigPlatform::runningAsRoot() ? QByteArray("1") : QByteArray();
-    EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), sandboxOff);
-
+    EXPECT_EQ(config->chromiumSwitches(),
+              (QStringList{u"--disable-gpu"_qs, u"--disable-features=NetworkService,OutOfBlinkCors"_qs}));
     EXPECT_TRUE(config->StartMainProcess()); // already ready: nothing more
-    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"),
-              QByteArray("--foo --disable-features=NetworkService,OutOfBlinkCors"));
 }
 
-TEST_F(CefConfigTest, AMissingHelperProgramMeansTheRuntimeCannotStart) {
-    QDir().mkpath(install.folder() + u"fw"_qs);
-    setValue(kPathDefines, u"FrameWork"_qs, install.folder() + u"fw/"_qs);
+TEST_F(CefConfigTest, AProfileFolderThatCannotBeMadeMeansTheRuntimeCannotStart) {
+    install.writeFile(u"blocked"_qs, "a file where the folder should be");
+    setValue(kPathDefines, u"Data User"_qs, install.folder() + u"blocked"_qs);
 
     TCEFConfig config(clock, programFile());
-
     config.setRuntimeVersions(browserRuntimeVersions());
     EXPECT_FALSE(config.StartMainProcess());
     EXPECT_FALSE(config.Initialized());
-    EXPECT_EQ(qEnvironmentVariable("QTWEBENGINEPROCESS_PATH"),
-              install.folder() + u"fw/QtWebEngineProcess"_qs);
-    EXPECT_EQ(createBrowserProfile(config), nullptr);
 }
 
 TEST_F(CefConfigTest, TheProfileUsesTheRuntimeFoldersOnceTheRuntimeIsReady) {
     TCEFConfig config(clock, programFile());
     config.setRuntimeVersions(browserRuntimeVersions());
-    EXPECT_EQ(createBrowserProfile(config), nullptr);
-
     config.SetError();
     ASSERT_TRUE(config.StartMainProcess());
     EXPECT_FALSE(config.ErrorInt()); // a start clears the error of an earlier run
 
-    const auto profile = createBrowserProfile(config);
-    ASSERT_NE(profile, nullptr);
-    EXPECT_EQ(profile->storageName(), TCEFConfig::profileName());
-    EXPECT_FALSE(profile->isOffTheRecord());
-    EXPECT_EQ(profile->cachePath(), install.folder() + u"cache"_qs);
-    EXPECT_EQ(profile->persistentStoragePath(), install.folder() + u"User Data"_qs);
+    EXPECT_EQ(config.runtime().cache, install.folder() + u"cache"_qs);
+    EXPECT_EQ(config.runtime().userDataPath, install.folder() + u"User Data"_qs);
+    EXPECT_TRUE(QFileInfo(config.runtime().userDataPath).isDir());
 
     config.SetError();
     EXPECT_TRUE(config.ErrorInt());

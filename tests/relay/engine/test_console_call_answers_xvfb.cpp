@@ -1,16 +1,20 @@
-// The page's answers to calls, on a real page: a call that ran, one that gave false, one that
+// The page's answers to calls, on a real browser: a call that ran, one that gave false, one that
 // raised, promises that resolve, give false or fail, and calls still waiting when the page loads a
-// new document.
+// new document or goes away.
 #include "WhatsAppStandIn.h"
 
-#include "relay/browser/ConsolePage.h"
-#include "relay/browser/PageCallAnswers.h"
+#include "common/platform/Clock.h"
+#include "relay/browser/PageCalls.h"
+#include "relay/devtools/BrowserLaunch.h"
+#include "relay/devtools/DevToolsSession.h"
+#include "relay/devtools/HeadlessBrowser.h"
 
-#include <QWebEngineProfile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -21,47 +25,54 @@ window.boom = function () { throw new Error("x"); };
 window.later = function (v) { return new Promise(function (res) { setTimeout(function () { res(v); }, 50); }); };
 window.fails = function () { return Promise.reject(new Error("y")); };
 window.never = function () { return new Promise(function () {}); };
-document.title = "ready";
+window.node = function () { return document.body; };
 </script></body></html>)";
 
-class PageCallAnswersTest : public ::testing::Test {
+class PageCallsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        page.setOnConsoleMessage([this](const QString& line) {
-            if (!answers.takeConsoleLine(line))
-                otherLines << line;
-        });
+        BrowserLaunch launch;
+        launch.userDataDir = profile.filePath(u"User Data"_qs);
+        launch.cacheDir = profile.filePath(u"cache"_qs);
+        launch.noSandbox = ::geteuid() == 0;
+        browser = std::make_unique<HeadlessBrowser>(clock, launch);
+        browser->start();
+        ASSERT_TRUE(waitUntil([this] { return browser->pageSession() != nullptr; }, 30000));
         loadPage();
     }
     void loadPage() {
-        bool loaded = false;
-        auto c = QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
-        page.setHtml(QString::fromUtf8(kPage), QUrl(u"http://127.0.0.1/"_qs));
-        ASSERT_TRUE(waitUntil([&] { return loaded; }, 20000));
-        QObject::disconnect(c);
+        page()->call(u"Page.navigate"_qs,
+                     QJsonObject{{u"url"_qs, QString(u"data:text/html;base64,"_qs +
+                                                     QString::fromLatin1(QByteArray(kPage).toBase64()))}});
+        // The call answers Refused (false) until the page's functions are there.
+        ASSERT_TRUE(waitUntil(
+            [this] { return call(u"typeof window.never === 'function'"_qs, 500) == TPageAnswer::Ran; },
+            20000));
     }
-    std::optional<TPageAnswer> call(const QString& script) {
+    DevToolsSession* page() const { return browser->pageSession(); }
+    std::optional<TPageAnswer> call(const QString& script, int ms = 10000) {
         std::optional<TPageAnswer> result;
-        answers.run(page, script, [&result](TPageAnswer a) { result = a; });
-        waitUntil([&] { return result.has_value(); }, 10000);
+        answers.run(*page(), script, [&result](TPageAnswer a) { result = a; });
+        waitUntil([&] { return result.has_value(); }, ms);
         return result;
     }
 
-    QWebEngineProfile profile;
-    ConsolePage page{&profile};
-    PageCallAnswers answers;
-    QStringList otherLines;
+    SystemClock clock;
+    QTemporaryDir profile;
+    std::unique_ptr<HeadlessBrowser> browser;
+    PageCalls answers;
 };
 
 } // namespace
 
-TEST_F(PageCallAnswersTest, EachCallIsAnsweredOnceWithWhatThePageDid) {
+TEST_F(PageCallsTest, EachCallIsAnsweredOnceWithWhatThePageDid) {
     const struct {
         const char* script;
         TPageAnswer answer;
     } cases[] = {
         {"window.ok()", TPageAnswer::Ran},
-        {"window.ok();", TPageAnswer::Ran}, // a final semicolon of the command text
+        {"window.ok();", TPageAnswer::Ran},  // a final semicolon of the command text
+        {"window.node()", TPageAnswer::Ran}, // a value that cannot be copied out
         {"window.no()", TPageAnswer::Refused},
         {"window.boom()", TPageAnswer::NotRun},
         {"window.WAPI.sendMessageToID(\"1@c.us\",\"oi\")", TPageAnswer::NotRun}, // no script in the page
@@ -74,18 +85,29 @@ TEST_F(PageCallAnswersTest, EachCallIsAnsweredOnceWithWhatThePageDid) {
         EXPECT_EQ(call(QString::fromUtf8(c.script)), c.answer);
     }
     EXPECT_EQ(answers.waiting(), 0);
-    // The answer lines never reach the protocol.
-    EXPECT_TRUE(otherLines.isEmpty()) << otherLines.join(u'|').toStdString();
 }
 
-TEST_F(PageCallAnswersTest, CallsStillWaitingWhenThePageGoesAwayDidNotRun) {
-    std::optional<TPageAnswer> result;
-    answers.run(page, u"window.never()"_qs, [&result](TPageAnswer a) { result = a; });
-    // The page's reply ("pending") comes and goes; the promise never settles.
-    waitUntil([] { return false; }, 500);
-    EXPECT_FALSE(result.has_value());
+TEST_F(PageCallsTest, CallsStillWaitingWhenThePageGoesAwayDidNotRun) {
+    // A new document: the browser answers the waiting call itself.
+    std::optional<TPageAnswer> reloaded;
+    answers.run(*page(), u"window.never()"_qs, [&reloaded](TPageAnswer a) { reloaded = a; });
+    EXPECT_FALSE(waitUntil([&] { return reloaded.has_value(); }, 300));
+    page()->call(u"Page.reload"_qs);
+    EXPECT_TRUE(waitUntil([&] { return reloaded.has_value(); }, 10000));
+    EXPECT_EQ(reloaded, TPageAnswer::NotRun);
+
+    // The page's end (a crash, the browser gone): the console answers what is still waiting.
+    std::optional<TPageAnswer> crashed;
+    int answered = 0;
+    answers.run(*page(), u"window.never()"_qs, [&](TPageAnswer a) {
+        crashed = a;
+        ++answered;
+    });
     EXPECT_EQ(answers.waiting(), 1);
     answers.pageGone();
-    EXPECT_EQ(result, TPageAnswer::NotRun);
+    EXPECT_EQ(crashed, TPageAnswer::NotRun);
     EXPECT_EQ(answers.waiting(), 0);
+    browser->kill();
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(answered, 1) << "a late answer counted twice";
 }

@@ -24,11 +24,11 @@ protected:
     }
 };
 
-TEST_F(UserAgent, ACurrentDesktopChromeByDefault) {
+TEST_F(UserAgent, TheBrowsersOwnAsAPlainChromeByDefault) {
     const auto [page, header] = seenByThePage();
-    EXPECT_EQ(page, Addresses::defaultUserAgent());
-    EXPECT_EQ(header, Addresses::defaultUserAgent());
-    EXPECT_FALSE(page.contains(u"QtWebEngine"));
+    EXPECT_TRUE(page.contains(u"Chrome/"_qs)) << page.toStdString();
+    EXPECT_FALSE(page.contains(u"HeadlessChrome"_qs)) << page.toStdString();
+    EXPECT_EQ(header, page);
 }
 
 TEST_F(UserAgent, TheSettingWins) {
