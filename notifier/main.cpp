@@ -2,10 +2,13 @@
 #include "common/platform/ProgramFolder.h"
 #include "common/process/ProcessTable.h"
 #include "common/widgets/MessageBoxPrompt.h"
+#include "common/widgets/WebViewRendering.h"
+#include "notifier/core/CrashLog.h"
 #include "notifier/core/NotifierTitles.h"
 #include "notifier/core/SingleInstance.h"
 #include "notifier/lists/CustomerListWindows.h"
 #include "notifier/settings/SettingsWindows.h"
+#include "notifier/tray/ActivityTrail.h"
 #include "notifier/tray/TfrmPrincipal.h"
 
 #include <QApplication>
@@ -21,7 +24,11 @@ int main(int argc, char** argv) {
     if (notifierInstances(processos, folder) > 1)
         return 0;
 
+    CrashLog::install(folder + QStringLiteral("log.txt"));
     QApplication app(argc, argv);
+    ActivityTrail trail;
+    app.installEventFilter(&trail);
+    WebViewRendering::chooseForDisplay(); // before the e-mail editor is first made
     qorvaInitResources();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(NotifierTitles::application());

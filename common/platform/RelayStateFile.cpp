@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace RelayStateFile {
 
 namespace {
@@ -113,6 +115,23 @@ bool write(const QString& path, const State& state, QString* error) {
 
 bool isStale(const State& state, const QDateTime& now) {
     return state.atualizado.secsTo(now) > staleSeconds;
+}
+
+void Observer::saw(const State& state, const QDateTime& now) {
+    if (m_seenAt.isValid() && state.atualizado == m_atualizado)
+        return;
+    m_atualizado = state.atualizado;
+    m_seenAt = now;
+}
+
+bool Observer::isStale(const QDateTime& now) const {
+    return m_seenAt.isValid() && m_seenAt.secsTo(now) > staleSeconds;
+}
+
+QDateTime Observer::relayNow(const QDateTime& now) const {
+    if (!m_seenAt.isValid())
+        return {};
+    return m_atualizado.addSecs(std::max<qint64>(0, m_seenAt.secsTo(now)));
 }
 
 } // namespace RelayStateFile

@@ -49,7 +49,28 @@ ReadResult read(const QString& path);
 bool write(const QString& path, const State& state, QString* error = nullptr);
 
 // Whether the relay that wrote `state` has stopped without an orderly stop: its last rewrite is
-// older than three minutes at `now`.
+// older than three minutes at `now`. Only for a `now` on the relay's own clock.
 bool isStale(const State& state, const QDateTime& now);
+
+// What a reader on another computer makes of the states it reads, on its own clock alone: the two
+// clocks may be minutes apart, so the times in a state are compared only with each other, and a
+// state's age is how long the reader has seen the same `atualizado`.
+class Observer {
+public:
+    // Notes a state read at the reader's `now`.
+    void saw(const State& state, const QDateTime& now);
+
+    // No rewrite seen for longer than `staleSeconds` by `now`. A state seen for the first time
+    // counts as rewritten then.
+    bool isStale(const QDateTime& now) const;
+
+    // The relay's clock at the reader's `now`, as far as the reader can tell: the last `atualizado`
+    // plus the time since it was first seen. Invalid before any state.
+    QDateTime relayNow(const QDateTime& now) const;
+
+private:
+    QDateTime m_atualizado;
+    QDateTime m_seenAt;
+};
 
 } // namespace RelayStateFile

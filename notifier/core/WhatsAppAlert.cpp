@@ -44,6 +44,13 @@ QString toolTipLine(WhatsAppAlert::Relay relay, const RelayStateFile::State& sta
     return line;
 }
 
+// Connected, yet the last text or file went to the page before the oldest waiting message arrived.
+bool sendingStuck(WhatsAppAlert::Relay relay, const RelayStateFile::State& state,
+                  const WaitingMessages& waiting) {
+    return relay == WhatsAppAlert::Relay::Conectado && waiting.count > 0 &&
+           (!state.ultimoEnvio.isValid() || state.ultimoEnvio < waiting.oldest);
+}
+
 QString popupText(WhatsAppAlert::Relay relay, const RelayStateFile::State& state,
                   const WaitingMessages& waiting, const QDateTime& now) {
     using Relay = WhatsAppAlert::Relay;
@@ -55,9 +62,12 @@ QString popupText(WhatsAppAlert::Relay relay, const RelayStateFile::State& state
     } else {
         if (!state.computador.isEmpty())
             second += QStringLiteral(" em ") + state.computador;
+        const QDateTime lastSent = state.ultimoEnvio.isValid() ? state.ultimoEnvio : waiting.oldest;
         second += relay == Relay::AguardandoLogin ? QStringLiteral(": aguardando QR code")
                   : relay == Relay::Iniciando     ? QStringLiteral(": iniciando")
-                                                  : QStringLiteral(": desconectado");
+                  : relay == Relay::Conectado
+                      ? QStringLiteral(": conectado, mas nada foi enviado desde ") + sinceText(lastSent, now)
+                      : QStringLiteral(": desconectado");
     }
     return first + u'\r' + second;
 }
@@ -68,12 +78,13 @@ QString WhatsAppAlert::popupTitle() {
     return QStringLiteral("WhatsApp: envio parado");
 }
 
-WhatsAppAlert::Relay WhatsAppAlert::relayOf(const RelayStateFile::ReadResult& read, const QDateTime& now) {
+WhatsAppAlert::Relay WhatsAppAlert::relayOf(const RelayStateFile::ReadResult& read,
+                                            const QDateTime& now) const {
     using Kind = RelayStateFile::ReadResult::Kind;
     using Estado = RelayStateFile::Estado;
     if (read.kind == Kind::Unreadable)
         return Relay::Unknown;
-    if (read.kind == Kind::Missing || RelayStateFile::isStale(read.state, now))
+    if (read.kind == Kind::Missing || m_observer.isStale(now))
         return Relay::NotRunning;
     switch (read.state.estado) {
     case Estado::Iniciando:
@@ -90,10 +101,22 @@ WhatsAppAlert::Relay WhatsAppAlert::relayOf(const RelayStateFile::ReadResult& re
     return Relay::Unknown;
 }
 
+// A relay that came up less than the alert's delay ago, on the relay's clock as the reader tracks
+// it: it is given the delay to be scanned before anyone is warned.
+bool WhatsAppAlert::startingRecently(Relay relay, const RelayStateFile::State& state, int alertaMinutos,
+                                     const QDateTime& now) const {
+    if (relay != Relay::Iniciando && relay != Relay::AguardandoLogin)
+        return false;
+    const QDateTime relayNow = m_observer.relayNow(now);
+    return relayNow.isValid() && state.desde.secsTo(relayNow) < qint64(alertaMinutos) * 60;
+}
+
 WhatsAppAlert::Outcome WhatsAppAlert::evaluate(const Input& input, const QDateTime& now) {
     Outcome outcome;
     if (!input.relayInstalled)
         return outcome;
+    if (input.state.kind == RelayStateFile::ReadResult::Kind::Read)
+        m_observer.saw(input.state.state, now);
     const Relay relay = relayOf(input.state, now);
     const WaitingMessages& waiting = input.waiting;
     outcome.toolTipLine = toolTipLine(relay, input.state.state, waiting.count, now);
@@ -102,7 +125,10 @@ WhatsAppAlert::Outcome WhatsAppAlert::evaluate(const Input& input, const QDateTi
         m_incident = false; // connected again with the backlog drained: the next stop is news
         return outcome;
     }
-    const bool stopped = relay != Relay::Unknown && relay != Relay::Conectado;
+    const RelayStateFile::State& state = input.state.state;
+    const bool stopped = (relay != Relay::Unknown && relay != Relay::Conectado &&
+                          !startingRecently(relay, state, input.alertaMinutos, now)) ||
+                         sendingStuck(relay, state, waiting);
     const bool overdue = waiting.count > 0 && waiting.oldest.isValid() &&
                          waiting.oldest.secsTo(now) >= qint64(input.alertaMinutos) * 60;
     if (input.alertaMinutos <= 0 || !stopped || !overdue)
@@ -111,6 +137,6 @@ WhatsAppAlert::Outcome WhatsAppAlert::evaluate(const Input& input, const QDateTi
         return outcome;
     m_incident = true;
     m_warnedCount = waiting.count;
-    outcome.popup = popupText(relay, input.state.state, waiting, now);
+    outcome.popup = popupText(relay, state, waiting, now);
     return outcome;
 }

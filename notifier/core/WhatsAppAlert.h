@@ -10,7 +10,8 @@
 
 // Whether WhatsApp messages go out, as a notifier sees it from the relay's state file and the
 // message files waiting in the hand-off folder: the line the tray icon's tooltip shows, and the
-// one warning per incident when messages have waited too long for a relay that is not connected.
+// one warning per incident when messages have waited too long for a relay that is not connected,
+// or that says it is connected and has sent nothing since the oldest of them arrived.
 class WhatsAppAlert {
 public:
     // What the notifier makes of the relay.
@@ -35,14 +36,17 @@ public:
         std::optional<QString> popup; // the warning's text, when one is due now
     };
 
-    static Relay relayOf(const RelayStateFile::ReadResult& state, const QDateTime& now);
-
     Outcome evaluate(const Input& input, const QDateTime& now);
 
     // The title of the warning pop-up.
     static QString popupTitle();
 
 private:
+    Relay relayOf(const RelayStateFile::ReadResult& read, const QDateTime& now) const;
+    bool startingRecently(Relay relay, const RelayStateFile::State& state, int alertaMinutos,
+                          const QDateTime& now) const;
+
+    RelayStateFile::Observer m_observer;
     bool m_incident = false;
     int m_warnedCount = 0;
 };

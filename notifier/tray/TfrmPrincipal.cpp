@@ -100,7 +100,10 @@ TfrmPrincipal::TfrmPrincipal(const QString& folder, Clock& clock, Prompt& prompt
     m_fechaNotificacao.start();
 }
 
-TfrmPrincipal::~TfrmPrincipal() = default;
+TfrmPrincipal::~TfrmPrincipal() {
+    for (const QPointer<PopupWindow>& popup : std::as_const(m_openPopups))
+        delete popup.data();
+}
 
 bool TfrmPrincipal::startUp() {
     vPastaProcessos = m_folder;
@@ -213,6 +216,8 @@ void TfrmPrincipal::MostraPopUp(const QString& titulo, const QString& mensagem, 
     qCInfo(lcCore) << "pop-up" << complemento << titulo << mensagem;
     auto* popup = new PopupWindow(m_clock, titulo, mensagem, form, notificacao, complemento);
     m_popup = popup;
+    m_openPopups.removeAll(nullptr);
+    m_openPopups << popup;
     connect(popup, &PopupWindow::activated, this, [this](FormTarget target) {
         runReportingErrors(m_prompt, [this, target] { onPopupActivated(target); });
     });

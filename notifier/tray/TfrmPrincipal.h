@@ -12,6 +12,7 @@
 #include "notifier/tray/NotificationSound.h"
 #include "notifier/tray/TrayIcon.h"
 
+#include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -115,6 +116,9 @@ private:
     int m_tag = 2;
     ListWindows* m_windows = nullptr;
     QPointer<PopupWindow> m_popup;
+    // Every pop-up still open: each deletes itself when it closes; those left go with the window,
+    // as they run on its clock.
+    QList<QPointer<PopupWindow>> m_openPopups;
     ResultFolder m_sentFolder;
     ResultFolder m_failedFolder;
     qint64 m_relayPid = 0;

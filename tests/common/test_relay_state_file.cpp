@@ -99,6 +99,33 @@ TEST(RelayStateFile, StaleAfterThreeMinutesWithoutARewrite) {
     EXPECT_TRUE(RelayStateFile::isStale(state, at(14, 12, 31)));
 }
 
+// A reader on another computer judges a state's age on its own clock: how long it has seen the same
+// Atualizado, whatever the relay's clock says.
+TEST(RelayStateFile, ObserverJudgesAgeOnTheReadersOwnClock) {
+    RelayStateFile::Observer observer;
+    const QDateTime reader = at(14, 0);
+    EXPECT_FALSE(observer.isStale(reader));
+    EXPECT_FALSE(observer.relayNow(reader).isValid());
+
+    auto state = sample();
+    state.atualizado = reader.addSecs(-2 * 3600); // the relay's clock two hours behind
+    observer.saw(state, reader);
+    EXPECT_FALSE(observer.isStale(reader.addSecs(180)));
+    EXPECT_TRUE(observer.isStale(reader.addSecs(181)));
+    EXPECT_EQ(observer.relayNow(reader.addSecs(60)), state.atualizado.addSecs(60));
+
+    state.atualizado = state.atualizado.addSecs(60); // rewritten; seen late
+    observer.saw(state, reader.addSecs(200));
+    observer.saw(state, reader.addSecs(300)); // the same state again is no rewrite
+    EXPECT_FALSE(observer.isStale(reader.addSecs(380)));
+    EXPECT_TRUE(observer.isStale(reader.addSecs(381)));
+
+    state.atualizado = reader.addSecs(3600); // a clock ahead changes nothing either
+    observer.saw(state, reader.addSecs(400));
+    EXPECT_FALSE(observer.isStale(reader.addSecs(580)));
+    EXPECT_TRUE(observer.isStale(reader.addSecs(581)));
+}
+
 // A reader polling while the relay rewrites the file in a burst sees a whole state every time.
 TEST(RelayStateFile, AReaderNeverSeesAHalfFile) {
     QTemporaryDir dir;

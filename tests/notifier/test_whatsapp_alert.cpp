@@ -13,23 +13,27 @@ using RelayStateFile::Estado;
 namespace {
 
 enum class State {
+    Iniciando,
     Conectado,
     AguardandoLogin,
     Desconectado,
     Encerrado,
-    Stale,
+    Unchanged, // the relay wrote nothing since the last look
     Missing,
     Garbage,
     HalfWritten
 };
 
 struct Step {
-    int minute;                 // when the notifier looks, in minutes from the start
-    State state;                // what the relay's state file says then
-    int waiting;                // message files waiting
-    int oldestMinutes;          // age of the oldest of them
-    bool popup;                 // a warning is shown at this look
-    const char16_t* says = u""; // the warning or, without one, the tooltip contains this
+    int minute = 0;               // when the notifier looks, in minutes from the start
+    State state = State::Missing; // what the relay's state file says then, rewritten just now
+    int waiting = 0;              // message files waiting
+    int oldestMinutes = 0;        // age of the oldest of them
+    bool popup = false;           // a warning is shown at this look
+    const char16_t* says = u"";   // the warning or, without one, the tooltip contains this
+    int sentMinutes = -1;         // how long ago the relay last sent (-1: never)
+    int sinceMinutes = 60;        // how long the relay has been in its state
+    int relayClockMinutes = 0;    // the relay computer's clock against the notifier's
 };
 
 struct Case {
@@ -51,14 +55,22 @@ protected:
                               QStringLiteral("[WHATSAPP]\r\nAlertaMinutos=%1\r\n").arg(minutes).toLatin1());
     }
 
-    void writeState(State state) {
+    void writeState(const Step& step) {
         const QString path = install.path(RelayStateFile::fileName());
+        if (step.state == State::Unchanged)
+            return;
         QFile::remove(path);
+        const QDateTime relayNow = clock.now().addSecs(60LL * step.relayClockMinutes);
         RelayStateFile::State s;
-        s.desde = clock.now().addSecs(-3600);
-        s.atualizado = clock.now().addSecs(-20);
+        s.desde = relayNow.addSecs(-60LL * step.sinceMinutes);
+        s.atualizado = relayNow;
+        if (step.sentMinutes >= 0)
+            s.ultimoEnvio = relayNow.addSecs(-60LL * step.sentMinutes);
         s.computador = u"CAIXA01"_qs;
-        switch (state) {
+        switch (step.state) {
+        case State::Iniciando:
+            s.estado = Estado::Iniciando;
+            break;
         case State::Conectado:
             s.estado = Estado::Conectado;
             break;
@@ -71,10 +83,7 @@ protected:
         case State::Encerrado:
             s.estado = Estado::Encerrado;
             break;
-        case State::Stale:
-            s.estado = Estado::Conectado;
-            s.atualizado = clock.now().addSecs(-181);
-            break;
+        case State::Unchanged:
         case State::Missing:
             return;
         case State::Garbage:
@@ -109,8 +118,27 @@ protected:
 TEST_F(WhatsAppAlertTest, OneWarningPerIncident) {
     using S = State;
     const Case cases[] = {
-        {"connected with a backlog",
-         {{1, S::Conectado, 12, 30, false, u"WhatsApp: conectado — 12 mensagens"}}},
+        {"connected and sending, with a backlog",
+         {{1, S::Conectado, 12, 30, false, u"WhatsApp: conectado — 12 mensagens", 1}}},
+        {"connected, nothing sent since the oldest arrived",
+         {{1, S::Conectado, 3, 12, true, u"CAIXA01: conectado, mas nada foi enviado desde", 20}}},
+        {"connected, never sent", {{1, S::Conectado, 2, 11, true, u"nada foi enviado desde"}}},
+        {"connected, nothing sent, young backlog", {{1, S::Conectado, 2, 5, false, u"conectado — 2", 20}}},
+        {"starting or waiting for the scan for less than the delay",
+         {{1, S::Iniciando, 5, 20, false, u"WhatsApp: iniciando", -1, 1},
+          {2, S::AguardandoLogin, 5, 21, false, u"aguardando leitura do QR code", -1, 2},
+          {10, S::AguardandoLogin, 5, 29, true, u"aguardando QR code", -1, 10}}},
+        {"starting judged on the relay's clock, an hour behind",
+         {{1, S::AguardandoLogin, 5, 20, false, u"aguardando leitura", -1, 5, -60},
+          {6, S::AguardandoLogin, 5, 25, true, u"aguardando QR code", -1, 10, -60}}},
+        {"relay's clock behind: rewritten every minute, it is running",
+         {{1, S::Conectado, 4, 20, false, u"conectado — 4", 0, 60, -4},
+          {2, S::Conectado, 4, 21, false, u"conectado — 4", 0, 60, -4},
+          {5, S::Conectado, 4, 24, false, u"conectado — 4", 0, 60, -4}}},
+        {"relay's clock ahead: not rewritten for over three minutes, it has stopped",
+         {{1, S::Conectado, 4, 20, false, u"conectado — 4", 0, 60, 3},
+          {4, S::Unchanged, 4, 23, false, u"conectado — 4"},
+          {5, S::Unchanged, 4, 24, true, u"Parlomat não está em execução"}}},
         {"disconnected, young backlog", {{1, S::Desconectado, 3, 5, false, u"desconectado desde"}}},
         {"waiting for the scan, old backlog, then the same incident later",
          {{1, S::AguardandoLogin, 12, 11, true, u"12 mensagens aguardando desde"},
@@ -131,7 +159,6 @@ TEST_F(WhatsAppAlertTest, OneWarningPerIncident) {
           {3, S::AguardandoLogin, 6, 13, true, u"6 mensagens"},
           {4, S::AguardandoLogin, 11, 14, false},
           {5, S::AguardandoLogin, 12, 15, true}}},
-        {"stale state", {{1, S::Stale, 4, 20, true, u"Parlomat não está em execução"}}},
         {"orderly stop", {{1, S::Encerrado, 4, 20, true, u"não está em execução"}}},
         {"no state while files wait", {{1, S::Missing, 1, 11, true, u"não está em execução"}}},
         {"no state and nothing waits",
@@ -157,7 +184,7 @@ TEST_F(WhatsAppAlertTest, OneWarningPerIncident) {
             SCOPED_TRACE(step.minute);
             clock.advance(qint64(step.minute - minute) * 60000);
             minute = step.minute;
-            writeState(step.state);
+            writeState(step);
             writeWaiting(step.waiting, step.oldestMinutes);
             const auto outcome = monitor.look();
             EXPECT_EQ(outcome.popup.has_value(), step.popup)
@@ -172,8 +199,8 @@ TEST_F(WhatsAppAlertTest, OneWarningPerIncident) {
 
 TEST_F(WhatsAppAlertTest, WarningTextAndTooltip) {
     setAlertaMinutos(10);
-    writeState(State::AguardandoLogin); // since an hour ago: 08:00
-    writeWaiting(12, 25);               // the oldest from 08:35
+    writeState({.state = State::AguardandoLogin}); // since an hour ago: 08:00
+    writeWaiting(12, 25);                          // the oldest from 08:35
     WhatsAppMonitor monitor(install.folder(), clock);
     const auto outcome = monitor.look();
     ASSERT_TRUE(outcome.popup);
@@ -183,9 +210,21 @@ TEST_F(WhatsAppAlertTest, WarningTextAndTooltip) {
               u"WhatsApp: aguardando leitura do QR code desde 08:00 — 12 mensagens aguardando"_qs);
 }
 
+TEST_F(WhatsAppAlertTest, WarningWhenConnectedButNothingGoesOut) {
+    setAlertaMinutos(10);
+    writeState({.state = State::Conectado, .sentMinutes = 20}); // the last send at 08:40
+    writeWaiting(3, 12);                                        // the oldest from 08:48
+    WhatsAppMonitor monitor(install.folder(), clock);
+    const auto outcome = monitor.look();
+    ASSERT_TRUE(outcome.popup);
+    EXPECT_EQ(*outcome.popup,
+              u"3 mensagens aguardando desde 08:48\rParlomat em CAIXA01: conectado, mas nada foi "
+              u"enviado desde 08:40"_qs);
+}
+
 TEST_F(WhatsAppAlertTest, SaysNothingWithoutTheRelayPackage) {
     QFile::remove(install.path(u"libcef.dll"_qs));
-    writeState(State::Desconectado);
+    writeState({.state = State::Desconectado});
     writeWaiting(5, 60);
     WhatsAppMonitor monitor(install.folder(), clock);
     const auto outcome = monitor.look();

@@ -1,5 +1,6 @@
 // Every record class is fed the same JSON text. Reading never fails but where a class is meant to
-// refuse, and a record written back and read again writes back the same.
+// refuse, and a record written back and read again writes back the same. A text beyond what one
+// text may build is refused by every class alike.
 #include "../FuzzSupport.h"
 
 #include "relay/engine/ResponseRecords.h"
@@ -9,8 +10,23 @@ namespace {
 // Written back, read, written back again: the second writing equals the first.
 template <class T> void roundTrip(const QString& json) {
     const QString first = TClassPadrao::Create<T>(json)->ToJsonString();
-    const QString second = TClassPadrao::Create<T>(first)->ToJsonString();
+    QString second;
+    try {
+        second = TClassPadrao::Create<T>(first)->ToJsonString();
+    } catch (const JsonRecordLimit&) {
+        // Written back with every field, a record can hold more objects than its text did.
+        return;
+    }
     FUZZ_CHECK(first == second);
+}
+
+template <class Read> bool refuses(Read read) {
+    try {
+        read();
+    } catch (const JsonRecordLimit&) {
+        return true;
+    }
+    return false;
 }
 
 template <class T> void read(const QString& json) {
@@ -19,11 +35,7 @@ template <class T> void read(const QString& json) {
     (void)record->ToJsonString();
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const QString json = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-
+void readEveryClass(const QString& json) {
     roundTrip<TChatList>(json);
     roundTrip<TRetornoAllContacts>(json);
     roundTrip<TChatClass>(json);
@@ -74,5 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(first != nullptr);
     const auto second = TQrCodeClass::Create(json, last);
     FUZZ_CHECK(!second->FResult.FAImageDif && !second->FResult.AQrCodeQuestion());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString json = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (refuses([&json] { readEveryClass(json); })) {
+        FUZZ_CHECK(refuses([&json] { (void)TClassPadrao::Create<TChatList>(json); }));
+        FUZZ_CHECK(refuses([&json] { (void)TClassAllGroupContacts::Create(json); }));
+        QString last;
+        FUZZ_CHECK(refuses([&json, &last] { (void)TQrCodeClass::Create(json, last); }));
+    }
     return 0;
 }
