@@ -507,6 +507,9 @@ QString ConsoleSession::keepAliveScript() {
 }
 
 void ConsoleSession::Chromium1TitleChange(const QString& title) {
+    // A title comes from a document of the page's own: the next one to start is a reload, even
+    // when the browser's notice of this document's navigation was not seen.
+    m_documentLoaded = true;
     LPaginaId += 1;
     qCDebug(lcEngine) << "title" << LPaginaId << title;
     if (LPaginaId > 3 && LPaginaId < 10) {

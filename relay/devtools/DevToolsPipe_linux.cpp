@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <deque>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,6 +39,9 @@ struct DevToolsPipe::Io {
     QByteArray outgoing;
     qsizetype written = 0; // bytes of `outgoing` already taken by the pipe
     DevToolsFrames frames;
+    // Messages read but not yet handed on. A handler may run the event loop, and a read made there
+    // must not overtake the messages that came before it: every delivery takes the oldest first.
+    std::deque<QByteArray> inbox;
     bool open = true;
     bool closedAnnounced = false;
 };
@@ -56,13 +60,13 @@ DevToolsPipe::DevToolsPipe(NativeEnd writeEnd, NativeEnd readEnd, QObject* paren
 
     connect(m_io->readable.get(), &QSocketNotifier::activated, this, [this] {
         QByteArray chunk(kReadChunk, Qt::Uninitialized);
-        QList<QByteArray> messages;
         bool ended = false;
         // Drain what is there now; the notifier calls again for what comes later.
         for (;;) {
             const ssize_t n = ::read(m_io->readFd, chunk.data(), size_t(chunk.size()));
             if (n > 0) {
-                messages += m_io->frames.append(QByteArrayView(chunk.constData(), n));
+                for (QByteArray& message : m_io->frames.append(QByteArrayView(chunk.constData(), n)))
+                    m_io->inbox.push_back(std::move(message));
                 if (m_io->frames.overflowed()) {
                     qCWarning(lcDevTools) << "a message from the browser exceeds"
                                           << DevToolsFrames::kMaxMessage << "bytes; closing the pipe";
@@ -79,7 +83,9 @@ DevToolsPipe::DevToolsPipe(NativeEnd writeEnd, NativeEnd readEnd, QObject* paren
             break;
         }
         QPointer<DevToolsPipe> alive(this);
-        for (const QByteArray& message : std::as_const(messages)) {
+        while (!m_io->inbox.empty()) {
+            const QByteArray message = std::move(m_io->inbox.front());
+            m_io->inbox.pop_front();
             emit messageReceived(message);
             if (!alive || !isOpen())
                 return;

@@ -456,8 +456,10 @@ TEST_F(ShopWhatsApp, PhoneLogoutWhileLettersWaitWarnsTheNotifierOnceUntilAScanDr
         ASSERT_TRUE(
             file.setFileTime(QDateTime::currentDateTime().addSecs(-70), QFileDevice::FileModificationTime));
     }
+    // A relay that has only just started waiting for the scan gets its minute first; the look after
+    // that warns.
     const QString warning = u"1 mensagem aguardando desde"_qs;
-    ASSERT_TRUE(eventually([&] { return shop->popups(u"vermelho"_qs, warning) == 1; }, 45000))
+    ASSERT_TRUE(eventually([&] { return shop->popups(u"vermelho"_qs, warning) == 1; }, 120000))
         << "no warning on the notifier";
     EXPECT_EQ(shop->popups(u"vermelho"_qs, u"aguardando QR code"_qs), 1);
     EXPECT_TRUE(QFile::exists(install.path(letter)));
