@@ -1,6 +1,8 @@
 // A relay run over a prepared installation, as fast as a manual clock allows, with an engine that
 // plays the page too: it appends every text and file the page takes to "entregues.log" (the
-// record a WhatsApp Web stand-in keeps), and now and then does not take a message. The kill test
+// record a WhatsApp Web stand-in keeps), and now and then does not take a message, at most once
+// for each message over all the runs ("recusados.log"), so that the relay never has cause to give
+// one up. The kill test
 // ends it with SIGKILL at random moments and starts it again; it writes one line to stdout per
 // step of its clock and around every hand-over, so that the kills fall in the middle of the work,
 // also between the moment the page took a message and the moment the relay filed it.
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cstdio>
 #include <unistd.h>
@@ -23,10 +26,17 @@ void step() {
 
 class PageEngine final : public IdleRelayEngine {
 public:
-    PageEngine(const QString& logPath, quint32 seed)
-        : m_log(logPath)
+    PageEngine(const QString& folder, quint32 seed)
+        : m_log(folder + QStringLiteral("entregues.log"))
+        , m_refusedLog(folder + QStringLiteral("recusados.log"))
         , m_random(seed) {
         m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+        if (m_refusedLog.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : m_refusedLog.readAll().split('\n'))
+                m_refused.insert(line);
+            m_refusedLog.close();
+        }
+        m_refusedLog.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     }
     bool Auth() override { return true; }
     bool FormQrCodeShowing() const override { return true; }
@@ -45,8 +55,11 @@ private:
         step();
         ::usleep(1000);
         // One message in eight is not taken this time (a page that did not answer in time).
-        if (m_random.bounded(8) == 0)
+        if (m_random.bounded(8) == 0 && !m_refused.contains(record)) {
+            m_refused.insert(record);
+            m_refusedLog.write(record + '\n');
             return SendAnswer::of(PageOutcome::NotTaken);
+        }
         m_log.write(record + '\n');
         step();
         ::usleep(1000);
@@ -54,6 +67,8 @@ private:
     }
 
     QFile m_log;
+    QFile m_refusedLog;
+    QSet<QByteArray> m_refused;
     QRandomGenerator m_random;
 };
 
@@ -66,7 +81,7 @@ int main(int argc, char** argv) {
     const QString folder = QString::fromLocal8Bit(argv[1]);
     ManualClock clock;
     ScriptedPrompt prompt;
-    PageEngine engine(folder + QStringLiteral("entregues.log"), QByteArray(argv[2]).toUInt());
+    PageEngine engine(folder, QByteArray(argv[2]).toUInt());
     TfrmPrincipalWS window(folder, engine, clock, prompt,
                            {[](const QString&) { return 1; }, [] { return ProcessTable{ProcessRow{}}; }});
     window.intake().setErrorFolder(folder);

@@ -91,7 +91,10 @@ TEST(KillRestart, NothingLostAcrossTwentyKills) {
     EXPECT_TRUE(messagesIn(install.path(u"EnvioWhats"_qs)).isEmpty());
     const QStringList sent = filesIn(install.path(u"EnvioWhats/Enviados"_qs));
     EXPECT_EQ(sent.size(), 75) << sent.join(u' ').toStdString();
-    EXPECT_TRUE(filesIn(install.path(u"EnvioWhats/NaoEnviados"_qs)).isEmpty());
+    const QStringList notSent = filesIn(install.path(u"EnvioWhats/NaoEnviados"_qs));
+    for (const QString& name : notSent)
+        ADD_FAILURE() << "filed as not sent: " << name.toStdString() << ": "
+                      << install.readFile(u"EnvioWhats/NaoEnviados/"_qs + name).left(200).toStdString();
 
     // What the page took, with how often.
     QHash<QString, int> takenTexts;
