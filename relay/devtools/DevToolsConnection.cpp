@@ -114,7 +114,7 @@ void DevToolsConnection::onMessage(const QByteArray& message) {
     const QJsonObject params = object.value(QLatin1String("params")).toObject();
 
     QPointer<DevToolsConnection> alive(this);
-    emit event(sessionId, method, params);
+    emit eventReceived(sessionId, method, params);
     if (!alive)
         return;
     // Handlers may subscribe and unsubscribe while they run: walk the tokens of this moment.

@@ -66,7 +66,7 @@ public:
 
 signals:
     // Every event, before the subscribers of its method.
-    void event(const QString& sessionId, const QString& method, const QJsonObject& params);
+    void eventReceived(const QString& sessionId, const QString& method, const QJsonObject& params);
     // Once, when the pipe has ended (the browser went away or close() was called), after the
     // outstanding calls were told.
     void closed();

@@ -108,7 +108,7 @@ TEST_F(Connection, SeveralMessagesInOneReadGoToTheirSession) {
     int othersTicks = 0;
     mine.on(QStringLiteral("Test.tick"), [&](const QJsonObject& p) { ticks << p.value(u"n").toInt(); });
     other.on(QStringLiteral("Test.tick"), [&](const QJsonObject&) { ++othersTicks; });
-    QSignalSpy events(connection.get(), &DevToolsConnection::event);
+    QSignalSpy events(connection.get(), &DevToolsConnection::eventReceived);
 
     std::optional<DevToolsReply> reply;
     int ticksAtAnswer = -1;
