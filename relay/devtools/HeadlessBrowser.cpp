@@ -95,7 +95,7 @@ void HeadlessBrowser::learnUserAgent() {
             startProcess();
     };
     connect(m_probe.get(), &HeadlessBrowser::ended, this, done);
-    connect(m_probe.get(), &HeadlessBrowser::failed, this, [this, done](const QString& why) {
+    connect(m_probe.get(), &HeadlessBrowser::failed, this, [done](const QString& why) {
         qCWarning(lcDevTools) << "could not learn the browser's user agent:" << why;
         done();
     });
