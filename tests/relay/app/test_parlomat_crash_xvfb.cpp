@@ -5,6 +5,7 @@
 // nothing is filed as sent that the stand-in did not get.
 
 #include "HandOffListing.h"
+#include "RelayProgramInstall.h"
 #include "TempInstall.h"
 #include "WhatsAppStandIn.h"
 
@@ -62,16 +63,8 @@ class ParlomatCrashTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(server.port(), 0) << "the stand-in did not start";
-        for (const char* folder : {"EnvioWhats/Enviados", "EnvioWhats/NaoEnviados"})
-            ASSERT_TRUE(QDir().mkpath(install.path(QString::fromLatin1(folder))));
-        install.writeFile(u"enderecos.ini"_qs, server.addresses());
-        install.writeFile(u"libcef.dll"_qs, {});
-        // A name of its own, out of reach of the process rules of relays that other tests run.
-        const QString copy = install.path(u"ParlomatCrashTest.exe"_qs);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(PARLOMAT_EXE), copy));
-        relay.setProgram(copy);
-        relay.setWorkingDirectory(install.folder());
-        relay.setProcessChannelMode(QProcess::ForwardedChannels);
+        ASSERT_TRUE(installRelayProgram(install, server, u"ParlomatCrashTest.exe"_qs,
+                                        QStringLiteral(PARLOMAT_EXE), relay));
     }
     void TearDown() override {
         if (relay.state() != QProcess::NotRunning) {

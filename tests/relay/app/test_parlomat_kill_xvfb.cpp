@@ -8,6 +8,7 @@
 
 #include "HandOffListing.h"
 #include "KillSeed.h"
+#include "RelayProgramInstall.h"
 #include "TempInstall.h"
 #include "WhatsAppStandIn.h"
 
@@ -42,18 +43,8 @@ protected:
     void TearDown() override { stop(); }
 
     void install() {
-        for (const char* folder : {"EnvioWhats/Enviados", "EnvioWhats/NaoEnviados"})
-            ASSERT_TRUE(QDir().mkpath(folder_.path(QString::fromLatin1(folder))));
-        folder_.writeFile(u"enderecos.ini"_qs, server.addresses());
-        folder_.writeFile(u"libcef.dll"_qs, {});
-        // Not the installation's copy name: on a machine where other tests run relays from their own
-        // temporary installations (the same first folder, so the same copy name), their process
-        // rules (the fourth copy, ending the relay by name) must not reach this one.
-        const QString copy = folder_.path(u"ParlomatKillTest.exe"_qs);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(PARLOMAT_EXE), copy));
-        relay.setProgram(copy);
-        relay.setWorkingDirectory(folder_.folder());
-        relay.setProcessChannelMode(QProcess::ForwardedChannels);
+        ASSERT_TRUE(installRelayProgram(folder_, server, u"ParlomatKillTest.exe"_qs,
+                                        QStringLiteral(PARLOMAT_EXE), relay));
     }
 
     // Starts the relay and scans its QR code (a login kept in the profile needs none).
