@@ -1,6 +1,6 @@
 #pragma once
 
-// Resident memory of a program together with its browser: the program itself and every helper
+// Memory of a program together with its browser: the program itself and every helper
 // process of the browser below it (renderer, GPU, utility processes, and the zygotes they come
 // from). Other children, such as a local server that a benchmark started, are not the program's
 // and are left out.
@@ -27,8 +27,8 @@
 
 namespace ProcessTreeMemory {
 
-// The browser's helper program; /proc/<pid>/comm keeps only 15 characters of the name.
-inline constexpr char kBrowserHelper[] = "QtWebEngineProc";
+// The name of the browser's processes (/proc/<pid>/comm keeps only 15 characters of it).
+inline constexpr char kBrowserHelper[] = "chromium";
 
 // The contents of a small /proc file, or an empty string.
 inline std::string readSmallFile(const std::string& path) {
@@ -156,13 +156,20 @@ inline Reading proportionalNow(pid_t root) {
     return read(root, browserProcesses(root), proportionalKiB);
 }
 
-// Samples the resident memory of `root` with its browser on a thread of its own, every `interval`,
-// from construction to stop() (or destruction), and keeps the highest total with its parts.
+// What a sampler reads of each process.
+enum class Measure {
+    Resident,     // cheap; shared libraries count once per process
+    Proportional, // slower; shared pages divided among their sharers
+};
+
+// Samples the memory of `root` with its browser on a thread of its own, every `interval`, from
+// construction to stop() (or destruction), and keeps the highest total with its parts.
 class PeakSampler {
 public:
-    PeakSampler(pid_t root, std::chrono::milliseconds interval)
+    PeakSampler(pid_t root, std::chrono::milliseconds interval, Measure measure = Measure::Resident)
         : m_root(root)
         , m_interval(interval)
+        , m_measure(measure == Measure::Resident ? residentKiB : proportionalKiB)
         , m_thread([this](std::stop_token stop) { run(stop); }) {}
     ~PeakSampler() { stop(); }
     PeakSampler(const PeakSampler&) = delete;
@@ -192,7 +199,7 @@ private:
         for (int n = 0; !stop.stop_requested(); ++n) {
             if (n % kSamplesPerWalk == 0)
                 browser = browserProcesses(m_root);
-            const Reading now = read(m_root, browser, residentKiB);
+            const Reading now = read(m_root, browser, m_measure);
             const auto at = Clock::now();
             if (n > 0)
                 m_longestGapMs =
@@ -209,6 +216,7 @@ private:
 
     pid_t m_root;
     std::chrono::milliseconds m_interval;
+    qint64 (*m_measure)(pid_t);
     Reading m_peak;
     Reading m_first;
     std::atomic<int> m_samples = 0; // read while sampling

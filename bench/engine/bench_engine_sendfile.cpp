@@ -1,5 +1,5 @@
 // A 20 MB file sent by the engine on the real browser, against the WhatsApp Web stand-in: how long
-// from the call until the server holds the whole file, and how much memory the program and its
+// from the call until the server holds the whole file, and how much memory (PSS) the program and its
 // browser processes take meanwhile; before that, what the logged-in engine takes when idle, and
 // after it, what the sends left resident.
 //
@@ -219,7 +219,7 @@ public:
             const QJsonObject record = m_lastRecord;
             if (record.value(u"size").toInteger() != bytes || record.value(u"sha256").toString() != sha256)
                 return fail("the server holds another file than the one sent");
-            std::printf("send%d_ms=%.1f send%d_call_ms=%.1f send%d_engine_ms=%.1f send%d_peak_rss_kib=%lld\n",
+            std::printf("send%d_ms=%.1f send%d_call_ms=%.1f send%d_engine_ms=%.1f send%d_peak_pss_kib=%lld\n",
                         n, figures.totalMs, n, figures.callMs, n, figures.engineMs, n,
                         static_cast<long long>(figures.peak.totalKiB));
             for (auto step = figures.steps.cbegin(); step != figures.steps.cend(); ++step)
@@ -245,10 +245,10 @@ public:
         figure("sendfile_call_ms", median(calls));
         figure("sendfile_engine_ms", median(engines));
         figure("sendfile_page_ms", median(totals) - median(engines));
-        figure("peak_rss_kib", highest->peak.totalKiB);
-        figure("peak_program_rss_kib", highest->peak.programKiB);
-        figure("peak_browser_rss_kib", highest->peak.totalKiB - highest->peak.programKiB);
-        figure("before_send_rss_kib", highest->before.totalKiB);
+        figure("peak_pss_kib", highest->peak.totalKiB);
+        figure("peak_program_pss_kib", highest->peak.programKiB);
+        figure("peak_browser_pss_kib", highest->peak.totalKiB - highest->peak.programKiB);
+        figure("before_send_pss_kib", highest->before.totalKiB);
         figure("sample_interval_ms", qint64(interval.count()));
         figure("longest_sample_gap_ms", highest->longestGapMs);
         return true;
@@ -289,7 +289,7 @@ private:
     bool sendOnce(const QString& path, int expectedSeq, std::chrono::milliseconds interval,
                   SendFigures& figures) {
         m_errors = false;
-        Memory::PeakSampler sampler(::getpid(), interval);
+        Memory::PeakSampler sampler(::getpid(), interval, Memory::Measure::Proportional);
         // The sampler's first reading is the memory before the call.
         waitUntil([&sampler] { return sampler.samples() > 0; }, 1000);
 
@@ -383,10 +383,12 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     const QCommandLineOption settle(u"settle"_qs, u"Seconds to settle before the idle figure."_qs, u"s"_qs,
                                     u"15"_qs);
-    const QCommandLineOption sends(u"sends"_qs, u"Files to send, one after the other."_qs, u"n"_qs, u"3"_qs);
+    const QCommandLineOption sends(u"sends"_qs, u"Files to send, one after the other."_qs, u"n"_qs, u"5"_qs);
     const QCommandLineOption megabytes(u"megabytes"_qs, u"Size of the file in MiB."_qs, u"n"_qs, u"20"_qs);
+    // Proportional figures are read from the kernel's walk over each browser process's address
+    // space: sampled too often, the sampler itself slows the send it measures.
     const QCommandLineOption interval(u"interval"_qs, u"Milliseconds between two memory samples."_qs,
-                                      u"ms"_qs, u"20"_qs);
+                                      u"ms"_qs, u"100"_qs);
     const QCommandLineOption trace(u"trace"_qs, u"Report the page's steps of each send."_qs);
     parser.addOptions({settle, sends, megabytes, interval, trace});
     parser.process(app);

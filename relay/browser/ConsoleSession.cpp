@@ -655,6 +655,15 @@ void ConsoleSession::ExecuteJSAnswered(const QString& script, TPageAnswerHandler
     m_calls.run(*m_page, script, std::move(answer));
 }
 
+void ConsoleSession::passText(const QString& key, QStringView text) {
+    if (m_runtime.ErrorInt())
+        return;
+    if (!FConectado)
+        throw ConsoleNotConnected();
+    if (m_page && !m_textFiles.pass(*m_page, key, text))
+        ConsoleHost::passText(key, text);
+}
+
 // A new document in the page: a reload (the logout's, or the user's) leaves no script and no login
 // behind. The calls still waiting did not run; the title counter starts afresh, the engine waits
 // for the login again, and the script is injected again once the page has logged in. The first

@@ -2,6 +2,7 @@
 
 #include "relay/browser/ConsoleOwner.h"
 #include "relay/browser/PageCalls.h"
+#include "relay/browser/PageTextFiles.h"
 #include "relay/engine/ConsoleHost.h"
 #include "relay/engine/EngineTypes.h"
 #include "relay/engine/TypeHeader.h"
@@ -112,6 +113,10 @@ public:
     // if the session and its browser still exist.
     void ExecuteJS(const QString& script, TRunMode mode) override;
     void ExecuteJSAnswered(const QString& script, TPageAnswerHandler answer) override;
+    // As ExecuteJS, but the text goes to the page as a file the page reads (PageTextFiles).
+    void passText(const QString& key, QStringView text) override;
+    // Texts handed over as files that the page is not done with.
+    int textFilesWaiting() const { return m_textFiles.waiting(); }
     void ExecuteJS(const QString& PScript, bool PDirect, const QString& Purl = QStringLiteral("about:blank"),
                    int pStartline = 0);
     // At once, without checks (injection and StartMonitor only).
@@ -223,6 +228,7 @@ private:
     bool m_eventsAttached = false;
     // Calls waiting for the page's answer; a new document or the page's end answers them NotRun.
     PageCalls m_calls;
+    PageTextFiles m_textFiles;
     // The page has loaded a document before: the next one is a reload.
     bool m_documentLoaded = false;
     // Crash recovery: browsers started again in a row without reaching the login, and in all.

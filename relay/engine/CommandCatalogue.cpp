@@ -1,12 +1,11 @@
 #include "relay/engine/CommandCatalogue.h"
 
-#include "relay/engine/JsText.h"
-
 #include "common/text/TextRoutines.h"
+#include "relay/engine/JsText.h"
 #include "relay/engine/LargeBuffer.h"
+#include "relay/engine/PageText.h"
 
 #include <QJsonDocument>
-#include <QRandomGenerator>
 #include <QVarLengthArray>
 
 #include <cmath>
@@ -78,15 +77,10 @@ constexpr QStringView kRevokeGroupInviteLink = uR"js(window.WAPI.revokeGroupInvi
 constexpr QStringView kListGroupContacts = uR"js(window.WAPI.getGroupParticipantIDs("<#GROUP_ID#>");)js";
 constexpr QStringView kListGroupAdmins = uR"js(window.WAPI.getGroupAdmins("<#GROUP_ID#>");)js";
 
-// Files of several megabytes go to the page in pieces of this many characters: the browser takes
-// in and compiles one script of tens of megabytes far more slowly than many small ones. The pieces
-// wait in the page under a key of their own, so sends in flight at the same time never mix.
-constexpr qsizetype kDataPieceChars = 1024 * 1024;
-constexpr QStringView kDataPiecesStart =
-    uR"js((window.__qorvaData=window.__qorvaData||{})["<#KEY#>"]=[];window.__qorvaTake=window.__qorvaTake||function(k){var d=window.__qorvaData[k].join("");delete window.__qorvaData[k];return d;};)js";
-constexpr QStringView kDataPiece = uR"js(window.__qorvaData["<#KEY#>"].push("<#PIECE#>");)js";
+// The placeholder of a command's data, quoted, and what stands there when the data waits in the
+// page (see PageText).
 constexpr QStringView kQuotedData = u"\"<#MSG_BASE64#>\"";
-constexpr QStringView kTakenData = uR"js(window.__qorvaTake("<#KEY#>"))js";
+constexpr QStringView kWaitingData = u"d";
 
 // ---- Argument preparation
 
@@ -235,30 +229,17 @@ void CommandCatalogue::runWithData(QStringView templateText, QStringView data,
                                    std::initializer_list<TCommandArgument> arguments,
                                    TPageAnswerHandler answer) {
     const QStringView whole = trimmedBlanks(data);
-    if (whole.size() <= kDataPieceChars) {
+    if (whole.size() <= PageText::kPieceChars) {
         QVarLengthArray<TCommandArgument, 8> all(arguments.begin(), arguments.end());
         all.append({u"MSG_BASE64", data, TArgumentForm::QuotedJoined});
         runCall(fillTemplate(templateText, std::span(all.data(), all.size())), std::move(answer));
         return;
     }
-    const QString key = QString::number(QRandomGenerator::global()->generate64(), 36);
-    m_host.ExecuteJS(fillTemplate(kDataPiecesStart, {{u"KEY", key, TArgumentForm::Verbatim}}),
-                     TRunMode::Direct);
-    for (qsizetype from = 0; from < whole.size();) {
-        qsizetype length = std::min(kDataPieceChars, whole.size() - from);
-        if (from + length < whole.size() && whole[from + length - 1].isHighSurrogate())
-            --length;
-        m_host.ExecuteJS(
-            fillTemplate(kDataPiece, {{u"KEY", key, TArgumentForm::Verbatim},
-                                      {u"PIECE", whole.sliced(from, length), TArgumentForm::QuotedJoined}}),
-            TRunMode::Direct);
-        from += length;
-    }
+    const QString key = PageText::newKey();
+    m_host.passText(key, whole);
     QString call = templateText.toString();
-    call.replace(kQuotedData.toString(), kTakenData.toString());
-    QVarLengthArray<TCommandArgument, 8> all(arguments.begin(), arguments.end());
-    all.append({u"KEY", key, TArgumentForm::Verbatim});
-    runCall(fillTemplate(call, std::span(all.data(), all.size())), std::move(answer));
+    call.replace(kQuotedData.toString(), kWaitingData.toString());
+    runCall(PageText::takenBy(key, fillTemplate(call, arguments)), std::move(answer));
 }
 
 // ---- Messages and contacts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "relay/engine/PageText.h"
 #include "relay/engine/TypeHeader.h"
 
 #include <QString>
@@ -86,5 +87,11 @@ public:
     virtual void ExecuteJSAnswered(const QString& script, TPageAnswerHandler answer) {
         ExecuteJS(script, TRunMode::Direct);
         answer(TPageAnswer::Ran);
+    }
+    // Leaves `text` in the page under `key` for a command that takes it (PageText::takenBy). Here
+    // in script pieces through ExecuteJS; a host whose browser can hand the page a file does so.
+    virtual void passText(const QString& key, QStringView text) {
+        for (const QString& script : PageText::inPieces(key, text))
+            ExecuteJS(script, TRunMode::Direct);
     }
 };

@@ -470,7 +470,7 @@ TEST_F(CommandCatalogueTest, largeDataGoesInPiecesUnderAKeyOfItsOwn) {
         ASSERT_TRUE(parsed.valid);
         if (parsed.code.contains(u".push(\"$\")")) {
             joined += parsed.strings.value(1);
-        } else if (parsed.code.contains(u"__qorvaTake(\"$\")")) {
+        } else if (parsed.code.contains(u"__qorvaText(\"$\").then(")) {
             calls += script;
             keys += parsed.strings.value(0);
             EXPECT_EQ(joined, QString(data).remove(u'\r').remove(u'\n'));
@@ -479,7 +479,8 @@ TEST_F(CommandCatalogueTest, largeDataGoesInPiecesUnderAKeyOfItsOwn) {
     }
     ASSERT_EQ(calls.size(), 2);
     EXPECT_NE(keys[0], keys[1]);
-    EXPECT_TRUE(calls[0].startsWith(u"window.WAPI.sendImage(window.__qorvaTake(\""));
-    EXPECT_TRUE(calls[0].endsWith(u"\"),\"5511987654321@c.us\", \"foto.png\", \"legenda\")"));
+    EXPECT_TRUE(calls[0].startsWith(u"window.__qorvaText(\""));
+    EXPECT_TRUE(calls[0].endsWith(
+        u".then(function(d){return window.WAPI.sendImage(d,\"5511987654321@c.us\", \"foto.png\", \"legenda\");})"));
     EXPECT_GT(host.scripts.size(), 6);
 }

@@ -1,13 +1,15 @@
 // The page's answers to calls, on a real browser: a call that ran, one that gave false, one that
 // raised, promises that resolve, give false or fail, and calls still waiting when the page loads a
-// new document or goes away.
+// new document or goes away. Large texts handed to the page as files, for the calls that take them.
 #include "WhatsAppStandIn.h"
 
 #include "common/platform/Clock.h"
 #include "relay/browser/PageCalls.h"
+#include "relay/browser/PageTextFiles.h"
 #include "relay/devtools/BrowserLaunch.h"
 #include "relay/devtools/DevToolsSession.h"
 #include "relay/devtools/HeadlessBrowser.h"
+#include "relay/engine/PageText.h"
 
 #include <QTemporaryDir>
 
@@ -26,6 +28,11 @@ window.later = function (v) { return new Promise(function (res) { setTimeout(fun
 window.fails = function () { return Promise.reject(new Error("y")); };
 window.never = function () { return new Promise(function () {}); };
 window.node = function () { return document.body; };
+window.checksum = function (d) {
+    var h = 0;
+    for (var i = 0; i < d.length; ++i) h = (Math.imul(h, 31) + d.charCodeAt(i)) | 0;
+    return d.length + ":" + (h >>> 0);
+};
 </script></body></html>)";
 
 class PageCallsTest : public ::testing::Test {
@@ -110,4 +117,52 @@ TEST_F(PageCallsTest, CallsStillWaitingWhenThePageGoesAwayDidNotRun) {
     browser->kill();
     waitUntil([] { return false; }, 200);
     EXPECT_EQ(answered, 1) << "a late answer counted twice";
+}
+
+namespace {
+
+// What window.checksum gives for `text`.
+QString checksum(const QString& text) {
+    quint32 h = 0;
+    for (const QChar c : text)
+        h = h * 31 + c.unicode();
+    return QStringLiteral("%1:%2").arg(text.size()).arg(h);
+}
+
+// A call that takes the text under `key` and runs only when it is `expected`.
+QString takeExpecting(const QString& key, const QString& expected) {
+    return PageText::takenBy(key, u"window.checksum(d) === \""_qs + checksum(expected) + u"\""_qs);
+}
+
+} // namespace
+
+TEST_F(PageCallsTest, LargeTextsReachThePageThroughFilesIntactAndApart) {
+    // Several megabytes with line breaks (left out on the way), quotes and text beyond ASCII.
+    QString first;
+    for (int i = 0; first.size() < 3'000'000; ++i)
+        first += i % 997 == 0 ? u"\r\n\"ação\\ 😀"_qs : u"QUJDRA=="_qs;
+    const QString second = QString(first).replace(u'Q', u'Z').left(1'500'000);
+    const QString joined = QString(first).remove(u'\r').remove(u'\n');
+
+    PageTextFiles files;
+    ASSERT_TRUE(files.pass(*page(), u"um"_qs, first));
+    ASSERT_TRUE(files.pass(*page(), u"dois"_qs, second));
+    // Taken in the other order; a text is taken once.
+    EXPECT_EQ(call(takeExpecting(u"dois"_qs, QString(second).remove(u'\r').remove(u'\n'))), TPageAnswer::Ran);
+    EXPECT_EQ(call(takeExpecting(u"um"_qs, joined)), TPageAnswer::Ran);
+    EXPECT_EQ(call(takeExpecting(u"um"_qs, joined)), TPageAnswer::NotRun);
+    EXPECT_TRUE(waitUntil([&] { return files.waiting() == 0; }, 10000)) << "files left behind";
+
+    // The same path in pieces, for hosts that cannot hand the page a file.
+    for (const QString& script : PageText::inPieces(u"tres"_qs, first))
+        page()->call(u"Runtime.evaluate"_qs, QJsonObject{{u"expression"_qs, script}});
+    EXPECT_EQ(call(takeExpecting(u"tres"_qs, joined)), TPageAnswer::Ran);
+}
+
+TEST_F(PageCallsTest, ATextWhosePageWentAwayIsNeverTakenAndItsFileGoes) {
+    PageTextFiles files;
+    ASSERT_TRUE(files.pass(*page(), u"antes"_qs, QString(2'000'000, u'A')));
+    loadPage();
+    EXPECT_EQ(call(takeExpecting(u"antes"_qs, QString(2'000'000, u'A'))), TPageAnswer::NotRun);
+    EXPECT_TRUE(waitUntil([&] { return files.waiting() == 0; }, 10000));
 }

@@ -25,7 +25,7 @@ protected:
         if (sent.size() != 1)
             return {};
         const QString call = sent.first();
-        if (!call.contains(u"__qorvaTake"_qs)) {
+        if (!call.contains(u"__qorvaText"_qs)) {
             const qsizetype start = call.indexOf(u"data:"_qs);
             return call.mid(start, call.indexOf(u'"', start) - start);
         }
