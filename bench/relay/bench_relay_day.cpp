@@ -2,7 +2,7 @@
 // loop, the real engine on the real browser, against the WhatsApp Web stand-in. 2,000 letters and
 // 200 documents (each with an XML and a PDF of 50 to 500 KiB) go through one after the other, the
 // relay's ticks fired as soon as the page has taken the previous send. Every 100 messages the
-// resident memory of the program with its browser processes is sampled.
+// proportional memory (PSS) of the program with its browser processes is sampled.
 //
 // Needs a display (run it under xvfb-run -a). Prints key=value figures and one "sample" line per
 // 100 messages, the page's JavaScript heap beside the memory (see pageHeapKiB()); writes the samples
@@ -114,7 +114,7 @@ void writePlot(const std::vector<Sample>& samples, const QString& path) {
     }
     painter.setPen(Qt::black);
     painter.drawText(QPointF(area.left(), 14),
-                     QStringLiteral("RSS (MiB) over messages: blue = relay + browser, green = relay"));
+                     QStringLiteral("PSS (MiB) over messages: blue = relay + browser, green = relay"));
     for (int i = 0; i <= 4; ++i) {
         const qint64 kib = top * i / 4;
         painter.drawText(QPointF(4, point(0, kib).y() + 4), QString::number(kib / 1024));
@@ -137,16 +137,12 @@ qint64 pageHeapKiB() {
             continue;
         qint64 bytes = -1;
         bool answered = false;
-        page->call(u"Runtime.evaluate"_qs,
-                   QJsonObject{{u"expression"_qs,
-                                u"(function(){if(typeof gc==='function')gc();"
-                                u"return performance.memory?performance.memory.usedJSHeapSize:-1;})()"_qs},
-                               {u"returnByValue"_qs, true}},
-                   [&](const DevToolsReply& reply) {
-                       const QJsonValue value = reply.result.value(u"result").toObject().value(u"value");
-                       bytes = value.isDouble() ? qint64(value.toDouble()) : -1;
-                       answered = true;
-                   });
+        // As it stands, garbage included: a collection forced here would hide what the relay
+        // leaves to the browser.
+        page->call(u"Runtime.getHeapUsage"_qs, {}, [&](const DevToolsReply& reply) {
+            bytes = reply.ok() ? qint64(reply.result.value(u"usedSize").toDouble()) : -1;
+            answered = true;
+        });
         QElapsedTimer waited;
         waited.start();
         while (!answered && waited.elapsed() < 10000)
@@ -236,10 +232,10 @@ public:
                                 " never reached the page");
             }
             if (n % 100 == 0) {
-                const Memory::Reading now = Memory::residentNow(::getpid());
+                const Memory::Reading now = Memory::proportionalNow(::getpid());
                 samples.push_back(
                     {n, elapsed.elapsed() / 1000.0, now.totalKiB, now.programKiB, pageHeapKiB()});
-                std::printf("sample messages=%d seconds=%.1f rss_kib=%lld program_rss_kib=%lld "
+                std::printf("sample messages=%d seconds=%.1f pss_kib=%lld program_pss_kib=%lld "
                             "browser_processes=%d page_heap_kib=%lld\n",
                             n, samples.back().seconds, static_cast<long long>(now.totalKiB),
                             static_cast<long long>(now.programKiB), int(now.browserProcesses),
@@ -287,7 +283,7 @@ public:
         const Sample to = samples.back();
         const double growth = 100.0 * double(to.totalKiB - from.totalKiB) / double(from.totalKiB);
         std::printf(
-            "rss_at_%d_kib=%lld rss_at_%d_kib=%lld growth_percent=%.1f peak_rss_kib=%lld\n", from.messages,
+            "pss_at_%d_kib=%lld pss_at_%d_kib=%lld growth_percent=%.1f peak_pss_kib=%lld\n", from.messages,
             static_cast<long long>(from.totalKiB), to.messages, static_cast<long long>(to.totalKiB), growth,
             static_cast<long long>(
                 std::max_element(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) {
@@ -297,7 +293,7 @@ public:
             QDir().mkpath(out);
             QFile csv(out + u"/relay_day.csv"_qs);
             if (csv.open(QIODevice::WriteOnly)) {
-                csv.write("messages,seconds,rss_kib,program_rss_kib,page_heap_kib\n");
+                csv.write("messages,seconds,pss_kib,program_pss_kib,page_heap_kib\n");
                 for (const Sample& s : samples)
                     csv.write(QStringLiteral("%1,%2,%3,%4,%5\n")
                                   .arg(s.messages)

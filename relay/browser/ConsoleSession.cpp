@@ -4,6 +4,7 @@
 #include "common/platform/Clock.h"
 #include "common/platform/Timer.h"
 #include "relay/browser/ConsoleSurface.h"
+#include "relay/browser/PageHeapKeeper.h"
 #include "relay/devtools/BrowserLaunch.h"
 #include "relay/devtools/DevToolsConnection.h"
 #include "relay/devtools/DevToolsSession.h"
@@ -83,6 +84,7 @@ ConsoleSession::ConsoleSession(Clock& clock, TCEFConfig& runtime, ConsoleSurface
         recover();
     });
     m_openExternally = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    m_heapKeeper = std::make_unique<PageHeapKeeper>(clock, [this] { return m_page; });
 
     m_catalogue = std::make_unique<CommandCatalogue>(*this);
     m_protocol = std::make_unique<ConsoleProtocol>(*this, *m_catalogue);

@@ -23,6 +23,7 @@ class ConsoleProtocol;
 class ConsoleSurface;
 class DevToolsSession;
 class HeadlessBrowser;
+class PageHeapKeeper;
 class TCEFConfig;
 class TChatList;
 class TResponseRecord;
@@ -229,6 +230,7 @@ private:
     // Calls waiting for the page's answer; a new document or the page's end answers them NotRun.
     PageCalls m_calls;
     PageTextFiles m_textFiles;
+    std::unique_ptr<PageHeapKeeper> m_heapKeeper;
     // The page has loaded a document before: the next one is a reload.
     bool m_documentLoaded = false;
     // Crash recovery: browsers started again in a row without reaching the login, and in all.

@@ -1,10 +1,12 @@
 // The page's answers to calls, on a real browser: a call that ran, one that gave false, one that
 // raised, promises that resolve, give false or fail, and calls still waiting when the page loads a
 // new document or goes away. Large texts handed to the page as files, for the calls that take them.
+// The page's heap collected once it has grown.
 #include "WhatsAppStandIn.h"
 
 #include "common/platform/Clock.h"
 #include "relay/browser/PageCalls.h"
+#include "relay/browser/PageHeapKeeper.h"
 #include "relay/browser/PageTextFiles.h"
 #include "relay/devtools/BrowserLaunch.h"
 #include "relay/devtools/DevToolsSession.h"
@@ -165,4 +167,29 @@ TEST_F(PageCallsTest, ATextWhosePageWentAwayIsNeverTakenAndItsFileGoes) {
     loadPage();
     EXPECT_EQ(call(takeExpecting(u"antes"_qs, QString(2'000'000, u'A'))), TPageAnswer::NotRun);
     EXPECT_TRUE(waitUntil([&] { return files.waiting() == 0; }, 10000));
+}
+
+TEST_F(PageCallsTest, TheHeapIsCollectedOnceItHasGrownBeyondTheSlackSinceTheLastCollection) {
+    PageHeapKeeper keeper(clock, [this] { return page(); });
+    // Collections done by one check.
+    const auto check = [&keeper] {
+        const int before = keeper.collections();
+        keeper.check();
+        EXPECT_TRUE(waitUntil([&keeper] { return !keeper.checking(); }, 10000));
+        return keeper.collections() - before;
+    };
+    EXPECT_EQ(check(), 0) << "a page of a few megabytes";
+
+    // 64 MB that the page keeps: collected once, and the heap's size after it is the new mark.
+    ASSERT_EQ(
+        call(
+            u"(function(){window.kept=[];for(var i=0;i<64;++i)window.kept.push(new Array(131072).fill(0.5));})()"_qs),
+        TPageAnswer::Ran);
+    EXPECT_EQ(check(), 1);
+    EXPECT_GT(keeper.baseline(), 60 * 1024 * 1024);
+    EXPECT_EQ(check(), 0) << "nothing has grown since";
+
+    PageHeapKeeper without(clock, [] { return nullptr; });
+    without.check();
+    EXPECT_FALSE(without.checking());
 }
