@@ -1,5 +1,6 @@
 #include "relay/engine/CommandCatalogue.h"
 
+#include "relay/engine/ConsoleNotices.h"
 #include "relay/engine/JsText.h"
 
 #include "common/text/TextRoutines.h"
@@ -211,8 +212,9 @@ QString fillTemplate(QStringView templateText, std::span<const TCommandArgument>
     return out;
 }
 
-CommandCatalogue::CommandCatalogue(ConsoleHost& host)
-    : m_host(host) {}
+CommandCatalogue::CommandCatalogue(PageChannel& page, ConsoleNotices& notices)
+    : m_host(page)
+    , m_notices(notices) {}
 
 void CommandCatalogue::requireConnected() const {
     if (!m_host.isConnected())
@@ -387,8 +389,8 @@ void CommandCatalogue::GetProfilePicThumbURL(const QString& AProfilePicThumbURL)
 void CommandCatalogue::releaseContacts() {
     // The engine finishes its start-up through this: the contacts are not read at all.
     FgettingContact = false;
-    m_host.processPendingMessages();
-    m_host.SendNotificationCenterDirect(TTypeHeader::Th_Initialized, nullptr);
+    m_notices.processPendingMessages();
+    m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Initialized);
 }
 
 void CommandCatalogue::GetAllContacts(bool PIgnorarLeitura1) {
