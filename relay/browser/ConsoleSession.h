@@ -35,11 +35,11 @@ void SleepProcessing(Clock& clock, int ms);
 
 // The console's browser session, apart from the window that shows it: the browser with the page of
 // WhatsApp Web in the runtime's profile, driven over its debugging pipe; the commands into the page
-// and the page's console lines back to the engine (through its protocol), the login detection, the script
-// injection, the monitor, the QR capture, the orderly stop of the browser, and its recovery when the page or
-// the browser crashes (a new browser on the same profile, the page loaded again, the login detected and the
-// script injected afresh). Everything runs on the user-interface thread. The window owns the session and is
-// its surface; the session deletes nothing of the window's own.
+// and the page's console lines back to the engine, the login detection, the script injection, the
+// monitor, the QR capture, the orderly stop of the browser, and its recovery when the page or the
+// browser crashes (a new browser on the same profile, the page loaded again, the login detected
+// and the script injected afresh). Everything runs on the user-interface thread. The window owns
+// the session and is its surface; the session deletes nothing of the window's own.
 class ConsoleSession : public QObject, public PageChannel {
     Q_OBJECT
 public:

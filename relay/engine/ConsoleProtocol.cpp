@@ -57,11 +57,6 @@ void ConsoleProtocol::notify(TTypeHeader kind, const std::function<void(const Re
     m_notices.SendNotificationCenterDirect(kind, [&] { invoke(handler, record); });
 }
 
-template <class Record>
-void ConsoleProtocol::call(const std::function<void(const Record&)>& handler, const Record& record) {
-    invoke(handler, record);
-}
-
 void ConsoleProtocol::Chromium1ConsoleMessage(const QString& line) {
     try {
         if (!line.startsWith(u"{\"")) {
@@ -116,7 +111,7 @@ void ConsoleProtocol::dispatch(const TResponseConsoleMessage& record) {
     switch (kind) {
     case TTypeHeader::Th_GetAllContacts: {
         const auto contacts = TClassPadrao::Create<TRetornoAllContacts>(resultText);
-        call(m_records.allContacts, *contacts);
+        invoke(m_records.allContacts, *contacts);
         return;
     }
     case TTypeHeader::Th_GetAllChats: {
@@ -178,17 +173,17 @@ void ConsoleProtocol::dispatch(const TResponseConsoleMessage& record) {
     }
     case TTypeHeader::Th_GetCheckIsValidNumber: {
         const auto answer = TClassPadrao::Create<TResponseCheckIsValidNumber>(resultText);
-        call(m_records.validNumber, *answer);
+        invoke(m_records.validNumber, *answer);
         return;
     }
     case TTypeHeader::Th_GetCheckIsConnected: {
         const auto answer = TClassPadrao::Create<TResponseCheckIsConnected>(resultText);
-        call(m_records.connectedState, *answer);
+        invoke(m_records.connectedState, *answer);
         return;
     }
     case TTypeHeader::Th_GetProfilePicThumb: {
         const auto answer = TClassPadrao::Create<TResponseGetProfilePicThumb>(resultText);
-        call(m_records.profilePicThumb, *answer);
+        invoke(m_records.profilePicThumb, *answer);
         return;
     }
     case TTypeHeader::Th_getAllGroups: {

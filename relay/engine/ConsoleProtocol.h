@@ -66,8 +66,6 @@ private:
     void log(const QString& text, const QString& label);
     template <class Record>
     void notify(TTypeHeader kind, const std::function<void(const Record&)>& handler, const Record& record);
-    template <class Record>
-    static void call(const std::function<void(const Record&)>& handler, const Record& record);
 
     ConsoleProtocolHandlers m_console;
     ConsoleNotices& m_notices;

@@ -353,40 +353,32 @@ void TWhatsEngine::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QStri
     }
 }
 
+namespace {
+
+// A record callback that raises `event` when it is assigned at the time.
+template <class Record>
+std::function<void(const Record&)> raising(const std::function<void(const Record&)>& event) {
+    return [&event](const Record& record) {
+        if (event)
+            event(record);
+    };
+}
+
+} // namespace
+
 ConsoleRecordHandlers TWhatsEngine::records() {
     ConsoleRecordHandlers records;
-    records.chatList = [this](const TChatList& chats) {
-        if (OnGetChatList)
-            OnGetChatList(chats);
-    };
-    records.unreadMessages = [this](const TChatList& chats) {
-        if (OnGetUnReadMessages)
-            OnGetUnReadMessages(chats);
-    };
-    records.groupContacts = [this](const TClassAllGroupContacts& contacts) {
-        if (OnGetAllGroupContacts)
-            OnGetAllGroupContacts(contacts);
-    };
-    records.allGroups = [this](const TRetornoAllGroups& groups) {
-        if (OnGetAllGroupList)
-            OnGetAllGroupList(groups);
-    };
-    records.groupAdmins = [this](const TRetornoAllGroupAdmins& admins) {
-        if (OnGetAllGroupAdmins)
-            OnGetAllGroupAdmins(admins);
-    };
-    records.me = [this](const TGetMeClass& me) {
-        if (OnGetMe)
-            OnGetMe(me);
-    };
-    records.checkedNumber = [this](const TReturnCheckNumber& answer) {
-        if (OnNewGetNumber)
-            OnNewGetNumber(answer);
-    };
-    records.incomingCall = [this](const TReturnIncomingCall& call) {
-        if (OnGetIncomingCall)
-            OnGetIncomingCall(call);
-    };
+    records.chatList = raising(OnGetChatList);
+    records.unreadMessages = raising(OnGetUnReadMessages);
+    records.groupContacts = raising(OnGetAllGroupContacts);
+    records.allGroups = raising(OnGetAllGroupList);
+    records.groupAdmins = raising(OnGetAllGroupAdmins);
+    records.me = raising(OnGetMe);
+    records.checkedNumber = raising(OnNewGetNumber);
+    records.incomingCall = raising(OnGetIncomingCall);
+    records.allContacts = raising(OnGetAllContactList);
+    records.inviteLink = raising(OnGetInviteGroup);
+    // These three raise with the engine as the sender, and only while it has its console.
     records.validNumber = [this](const TResponseCheckIsValidNumber& answer) {
         if (m_console && OnGetCheckIsValidNumber)
             OnGetCheckIsValidNumber(this, answer.fNumber, answer.FResult);
@@ -398,14 +390,6 @@ ConsoleRecordHandlers TWhatsEngine::records() {
     records.profilePicThumb = [this](const TResponseGetProfilePicThumb& answer) {
         if (m_console && OnGetProfilePicThumb)
             OnGetProfilePicThumb(this, answer.fBase64);
-    };
-    records.allContacts = [this](const TRetornoAllContacts& contacts) {
-        if (OnGetAllContactList)
-            OnGetAllContactList(contacts);
-    };
-    records.inviteLink = [this](const QString& invite) {
-        if (OnGetInviteGroup)
-            OnGetInviteGroup(invite);
     };
     return records;
 }
