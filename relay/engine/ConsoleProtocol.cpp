@@ -26,7 +26,8 @@ QString unwrapResult(const QString& resultText) {
     return resultText.sliced(10, resultText.size() - 11);
 }
 
-template <class Handler, class... Arguments> void invoke(const Handler& handler, Arguments&&... arguments) {
+template <class Handler, class... Arguments>
+void callIfSet(const Handler& handler, Arguments&&... arguments) {
     if (handler)
         handler(std::forward<Arguments>(arguments)...);
 }
@@ -46,7 +47,7 @@ ConsoleProtocol::ConsoleProtocol(ConsoleProtocolHandlers console, ConsoleNotices
 ConsoleProtocol::~ConsoleProtocol() = default;
 
 void ConsoleProtocol::log(const QString& text, const QString& label) {
-    invoke(m_console.WriteConsoleLog, text, label);
+    callIfSet(m_console.WriteConsoleLog, text, label);
 }
 
 // To notify: the kind becomes the current header, the record reaches its callback, pending events
@@ -54,7 +55,7 @@ void ConsoleProtocol::log(const QString& text, const QString& label) {
 template <class Record>
 void ConsoleProtocol::notify(TTypeHeader kind, const std::function<void(const Record&)>& handler,
                              const Record& record) {
-    m_notices.SendNotificationCenterDirect(kind, [&] { invoke(handler, record); });
+    m_notices.SendNotificationCenterDirect(kind, [&] { callIfSet(handler, record); });
 }
 
 void ConsoleProtocol::Chromium1ConsoleMessage(const QString& line) {
@@ -97,7 +98,7 @@ void ConsoleProtocol::dispatch(const TResponseConsoleMessage& record) {
     if (!delivered && kind == TTypeHeader::Th_None) {
         if (!resultText.isEmpty()) {
             log(resultText, QStringLiteral("Classe Desconhecida"));
-            invoke(m_console.OnErrorInternal, QStringLiteral("Retorno WAPI.JS não conhecido"), resultText);
+            callIfSet(m_console.OnErrorInternal, QStringLiteral("Retorno WAPI.JS não conhecido"), resultText);
         }
         return;
     }
@@ -106,12 +107,12 @@ void ConsoleProtocol::dispatch(const TResponseConsoleMessage& record) {
         return;
     }
     if (kind != TTypeHeader::Th_GetQrCodeForm && kind != TTypeHeader::Th_GetQrCodeWEB)
-        invoke(m_console.hideQrWindow);
+        callIfSet(m_console.hideQrWindow);
 
     switch (kind) {
     case TTypeHeader::Th_GetAllContacts: {
         const auto contacts = TClassPadrao::Create<TRetornoAllContacts>(resultText);
-        invoke(m_records.allContacts, *contacts);
+        callIfSet(m_records.allContacts, *contacts);
         return;
     }
     case TTypeHeader::Th_GetAllChats: {
@@ -146,7 +147,7 @@ void ConsoleProtocol::dispatch(const TResponseConsoleMessage& record) {
     case TTypeHeader::Th_GetQrCodeForm:
     case TTypeHeader::Th_GetQrCodeWEB: {
         if (const auto qrCode = TQrCodeClass::Create(line, m_lastQrCode))
-            invoke(m_console.ProcessQrCode, *qrCode);
+            callIfSet(m_console.ProcessQrCode, *qrCode);
         m_notices.SendNotificationCenterDirect(TTypeHeader::Th_GetQrCodeWEB);
         return;
     }
@@ -160,9 +161,9 @@ void ConsoleProtocol::dispatch(const TResponseConsoleMessage& record) {
         const auto change = TClassPadrao::Create<TOnChangeConnect>(resultText);
         if (change->FResult)
             return;
-        invoke(m_console.setTimerConnect, false);
-        invoke(m_console.setTimerMonitoring, false);
-        invoke(m_console.ClearBrowserEvents);
+        callIfSet(m_console.setTimerConnect, false);
+        callIfSet(m_console.setTimerMonitoring, false);
+        callIfSet(m_console.ClearBrowserEvents);
         m_notices.callNotificationCenter(TTypeHeader::Th_ForceDisconnect, QString());
         return;
     }
@@ -173,17 +174,17 @@ void ConsoleProtocol::dispatch(const TResponseConsoleMessage& record) {
     }
     case TTypeHeader::Th_GetCheckIsValidNumber: {
         const auto answer = TClassPadrao::Create<TResponseCheckIsValidNumber>(resultText);
-        invoke(m_records.validNumber, *answer);
+        callIfSet(m_records.validNumber, *answer);
         return;
     }
     case TTypeHeader::Th_GetCheckIsConnected: {
         const auto answer = TClassPadrao::Create<TResponseCheckIsConnected>(resultText);
-        invoke(m_records.connectedState, *answer);
+        callIfSet(m_records.connectedState, *answer);
         return;
     }
     case TTypeHeader::Th_GetProfilePicThumb: {
         const auto answer = TClassPadrao::Create<TResponseGetProfilePicThumb>(resultText);
-        invoke(m_records.profilePicThumb, *answer);
+        callIfSet(m_records.profilePicThumb, *answer);
         return;
     }
     case TTypeHeader::Th_getAllGroups: {
@@ -202,7 +203,7 @@ void ConsoleProtocol::dispatch(const TResponseConsoleMessage& record) {
         return;
     }
     case TTypeHeader::Th_GetGroupInviteLink:
-        invoke(m_records.inviteLink, resultText);
+        callIfSet(m_records.inviteLink, resultText);
         return;
     case TTypeHeader::Th_GetMe: {
         const auto me = TClassPadrao::Create<TGetMeClass>(unwrapResult(resultText));
@@ -221,8 +222,8 @@ void ConsoleProtocol::dispatch(const TResponseConsoleMessage& record) {
     }
     case TTypeHeader::Th_updateConsole:
         if (m_notices.hasNotificationCenter()) {
-            invoke(m_console.setCanUpdate, true);
-            invoke(m_console.setTimerConnect, true);
+            callIfSet(m_console.setCanUpdate, true);
+            callIfSet(m_console.setTimerConnect, true);
         }
         return;
     case TTypeHeader::Th_GetIncomingCall: {

@@ -423,3 +423,22 @@ TEST_F(ConsoleProtocolTest, badLinesNeverCrash) {
         EXPECT_EQ(feed(c.line), c.trace) << c.what;
     }
 }
+
+// A console that fills in none of its parts loses nothing that goes to the engine.
+TEST(ConsoleProtocolParts, partsLeftOutAreSkipped) {
+    ConsoleFake host;
+    CommandCatalogue catalogue{host, host.notices};
+    ConsoleProtocol protocol{{}, host.notices, catalogue};
+    protocol.subscribe(host.records());
+    for (const QString& line :
+         {envelope(QStringLiteral("getAllChats"), QStringLiteral(R"({"result":[{"id":"a@c.us"}]})")),
+          answer(QStringLiteral("getBatteryLevel"), QStringLiteral("70")),
+          answer(QStringLiteral("OnChangeConnect"), QStringLiteral("false")),
+          envelope(QStringLiteral("updateConsole"), QStringLiteral("1")),
+          QStringLiteral(R"({"name":"getQrCode","result":5})"),
+          envelope(QStringLiteral("isLoggedIn"), QStringLiteral("true")), QStringLiteral("plain text")})
+        protocol.Chromium1ConsoleMessage(line);
+    EXPECT_EQ(host.trace, lines({"notify Th_GetAllChats TChatList", "call Th_GetBatteryLevel [70] -",
+                                 "call Th_ForceDisconnect [] -", "notify Th_GetQrCodeWEB -"}));
+    EXPECT_TRUE(host.log.isEmpty());
+}
