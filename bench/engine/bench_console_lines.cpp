@@ -1,7 +1,7 @@
 // Console lines are read on the user-interface thread while the relay runs; a burst of them must not
 // freeze the window. 10,000 typical lines are fed through the whole path (accept rules, envelope,
 // kind, record, dispatch): a third chat lists, a third delivery reports, a third battery levels.
-#include "CountingConsoleHost.h"
+#include "CountingConsole.h"
 
 #include "relay/engine/CommandCatalogue.h"
 #include "relay/engine/ConsoleProtocol.h"
@@ -76,9 +76,10 @@ QStringList typicalLines() {
 
 void TypicalConsoleLines(benchmark::State& state) {
     const QStringList lines = typicalLines();
-    CountingConsoleHost host;
-    CommandCatalogue catalogue(host);
-    ConsoleProtocol protocol(host, catalogue);
+    CountingConsole host;
+    CommandCatalogue catalogue(host, host.notices);
+    ConsoleProtocol protocol(host.handlers(), host.notices, catalogue);
+    protocol.subscribe(host.records());
     for (auto _ : state) {
         for (const QString& line : lines)
             protocol.Chromium1ConsoleMessage(line);

@@ -5,7 +5,7 @@
 // Copies are counted from the process's peak resident size: the peak is reset just before one
 // build, and what the build added on top of the base64 text it was given, divided by the size of
 // that text, is the number of extra copies alive at the worst moment.
-#include "CountingConsoleHost.h"
+#include "CountingConsole.h"
 
 #include "relay/engine/CommandCatalogue.h"
 
@@ -60,8 +60,8 @@ bool resetPeak() {
 void SendBase64Of20MB(benchmark::State& state) {
     const QString base64 = fileAsBase64();
     const double dataKib = double(base64.size()) * sizeof(QChar) / 1024.0;
-    CountingConsoleHost host;
-    CommandCatalogue catalogue(host);
+    CountingConsole host;
+    CommandCatalogue catalogue(host, host.notices);
     const QString number = QStringLiteral("5511987654321@c.us");
     const QString fileName = QStringLiteral("/home/loja/notas/nota fiscal 123.pdf");
     const QString text = QStringLiteral("Segue a nota fiscal.\r\nObrigado!");

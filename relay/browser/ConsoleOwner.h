@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 class TResultQRCodeClass;
-class TRetornoAllContacts;
 
 // An error the console raises to its caller with the user's text ("Erro ao criar browser no CEF",
 // "OnGetQrCode não foi definido", the missing runtime on SetOwnerForm).
@@ -38,6 +37,4 @@ public:
     virtual bool hasGetQrCodeHandler() const = 0;
     // Raises OnGetQrCode (sender the console); the record lives until the call returns.
     virtual void raiseGetQrCode(TResultQRCodeClass& result) = 0;
-    virtual void raiseGetAllContactList(const TRetornoAllContacts& contacts) = 0;
-    virtual void raiseGetInviteGroup(const QString& invite) = 0;
 };

@@ -72,7 +72,8 @@ ConsoleSession::ConsoleSession(Clock& clock, TCEFConfig& runtime, ConsoleSurface
     : m_clock(clock)
     , m_runtime(runtime)
     , m_surface(surface)
-    , m_defaultUrl(Addresses(runtime.programFolder()).whatsAppWeb()) {
+    , m_defaultUrl(Addresses(runtime.programFolder()).whatsAppWeb())
+    , m_notices([] { QCoreApplication::processEvents(); }) {
     FTimerMonitoring = std::make_unique<Timer>(clock, kMonitorIntervalMs);
     FTimerConnect = std::make_unique<Timer>(clock, kConnectIntervalMs);
     connect(FTimerMonitoring.get(), &Timer::timeout, this, [this] { monitorTick(); });
@@ -86,8 +87,30 @@ ConsoleSession::ConsoleSession(Clock& clock, TCEFConfig& runtime, ConsoleSurface
     m_openExternally = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     m_heapKeeper = std::make_unique<PageHeapKeeper>(clock, [this] { return m_page; });
 
-    m_catalogue = std::make_unique<CommandCatalogue>(*this);
-    m_protocol = std::make_unique<ConsoleProtocol>(*this, *m_catalogue);
+    m_catalogue = std::make_unique<CommandCatalogue>(*this, m_notices);
+    m_protocol = std::make_unique<ConsoleProtocol>(protocolHandlers(), m_notices, *m_catalogue);
+}
+
+// What the page's lines change in the session: its log, the engine's error relay and settings,
+// the QR window and the timers.
+ConsoleProtocolHandlers ConsoleSession::protocolHandlers() {
+    ConsoleProtocolHandlers handlers;
+    handlers.WriteConsoleLog = [this](const QString& text, const QString& label) {
+        m_runtime.WriteConsoleLog(text, label);
+    };
+    handlers.OnErrorInternal = [this](const QString& error, const QString& infoAdc) {
+        if (FOnErrorInternal)
+            FOnErrorInternal(error, infoAdc);
+    };
+    handlers.processGroupMessages = [this] { return FOwner && FOwner->processGroupMessages(); };
+    handlers.multiDevice = [this] { return FOwner && FOwner->multiDevice(); };
+    handlers.hideQrWindow = [this] { m_surface.hideQrWindow(); };
+    handlers.ProcessQrCode = [this](TQrCodeClass& record) { ProcessQrCode(record); };
+    handlers.setTimerConnect = [this](bool on) { FTimerConnect->setEnabled(on); };
+    handlers.setTimerMonitoring = [this](bool on) { FTimerMonitoring->setEnabled(on); };
+    handlers.ClearBrowserEvents = [this] { ClearBrowserEvents(); };
+    handlers.setCanUpdate = [this](bool on) { FCanUpdate = on; };
+    return handlers;
 }
 
 ConsoleSession::~ConsoleSession() {
@@ -302,7 +325,7 @@ void ConsoleSession::onBrowserCrashed(HeadlessBrowser* browser, const QString& w
     LPaginaId = 0;
     FCanUpdate = false;
     FTimerConnect->stop();
-    SendNotificationCenterDirect(TTypeHeader::Th_Connecting);
+    m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Connecting);
     m_restartTimer->start();
 }
 
@@ -312,7 +335,7 @@ void ConsoleSession::recover() {
     if (m_restartsInRow >= kMaxRestartsInRow) {
         qCWarning(lcEngine) << "the browser could not be brought back; the session ends";
         m_restartsInRow = 0;
-        callNotificationCenter(TTypeHeader::Th_ForceDisconnect, QString(), nullptr);
+        m_notices.callNotificationCenter(TTypeHeader::Th_ForceDisconnect, QString());
         return;
     }
     ++m_restartsInRow;
@@ -412,10 +435,10 @@ void ConsoleSession::Connect() {
         if (!FConectado) {
             LPaginaId = 0;
             m_surface.showConnecting();
-            SendNotificationCenterDirect(TTypeHeader::Th_Connecting);
+            m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Connecting);
             const QDateTime start = m_clock.now();
             createBrowser();
-            const int limit = multiDevice() ? kCreateLimitMultiDeviceMs : kCreateLimitMs;
+            const int limit = FOwner && FOwner->multiDevice() ? kCreateLimitMultiDeviceMs : kCreateLimitMs;
             // Nothing to wait for when no browser could be made.
             // Nothing to wait for once the start has failed.
             while ((m_browser || m_startAfterClose) && !m_browserInitialised &&
@@ -433,9 +456,9 @@ void ConsoleSession::Connect() {
     }
     if (!FConectado)
         qCWarning(lcEngine) << "the browser did not start in time";
-    setTimerMonitoring(FConectado);
+    FTimerMonitoring->setEnabled(FConectado);
     if (!FConectado) {
-        SendNotificationCenterDirect(TTypeHeader::Th_Disconnected);
+        m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Disconnected);
         throw ConsoleError(QStringLiteral("Erro ao criar browser no CEF"));
     }
     attachBrowserEvents();
@@ -478,7 +501,7 @@ void ConsoleSession::StopWebBrowser() {
     FTimerConnect->stop();
     FTimerMonitoring->stop();
     pageCall(u"Page.stopLoading"_qs);
-    SendNotificationCenterDirect(TTypeHeader::Th_Abort);
+    m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Abort);
     LPaginaId = 0;
 }
 
@@ -519,8 +542,8 @@ void ConsoleSession::Chromium1TitleChange(const QString& title) {
         m_surface.showLoggedIn();
         LPaginaId = 20;
         m_restartsInRow = 0;
-        if (FOnNotificationCenter)
-            SendNotificationCenterDirect(TTypeHeader::Th_Connected);
+        if (m_notices.hasNotificationCenter())
+            m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Connected);
     }
     if (LPaginaId <= 3 && FFormType == TFormQrCodeType::Ft_Http)
         SetZoom(-2);
@@ -556,7 +579,7 @@ void ConsoleSession::injectionTick() {
         if (!self)
             return;
         FCanUpdate = false;
-        SendNotificationCenterDirect(TTypeHeader::Th_Initializing);
+        m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Initializing);
     } catch (const std::exception& e) {
         qCWarning(lcEngine) << "script injection failed:" << e.what();
         if (self)
@@ -590,7 +613,7 @@ void ConsoleSession::monitorTick() {
         qCWarning(lcEngine) << "monitor tick:" << e.what();
     }
     if (self)
-        setTimerMonitoring(FConectado);
+        FTimerMonitoring->setEnabled(FConectado);
 }
 
 void ConsoleSession::captureTick() {
@@ -663,7 +686,7 @@ void ConsoleSession::passText(const QString& key, QStringView text) {
     if (!FConectado)
         throw ConsoleNotConnected();
     if (m_page && !m_textFiles.pass(*m_page, key, text))
-        ConsoleHost::passText(key, text);
+        PageChannel::passText(key, text);
 }
 
 // A new document in the page: a reload (the logout's, or the user's) leaves no script and no login
@@ -676,7 +699,7 @@ void ConsoleSession::documentStarted() {
         return;
     qCInfo(lcEngine) << "the page loads a new document: login detection and script injection start afresh";
     LPaginaId = 0;
-    SendNotificationCenterDirect(TTypeHeader::Th_Connecting);
+    m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Connecting);
     FTimerConnect->start();
 }
 
@@ -696,64 +719,8 @@ void ConsoleSession::StopMonitor() {
     ExecuteJS(QStringLiteral("stopMonitor();"), TRunMode::Direct);
 }
 
-void ConsoleSession::SendNotificationCenterDirect(TTypeHeader kind, const TResponseRecord* record) {
-    FHeaderAtual = kind;
-    if (FOnNotificationCenter)
-        FOnNotificationCenter(kind, QString(), record);
-    processPendingMessages();
-}
-
 void ConsoleSession::SleepProcessing(int ms) {
     ::SleepProcessing(m_clock, ms);
-}
-
-void ConsoleSession::processPendingMessages() {
-    QCoreApplication::processEvents();
-}
-
-bool ConsoleSession::hasNotificationCenter() const {
-    return bool(FOnNotificationCenter);
-}
-
-void ConsoleSession::callNotificationCenter(TTypeHeader kind, const QString& value,
-                                            const TResponseRecord* record) {
-    if (FOnNotificationCenter)
-        FOnNotificationCenter(kind, value, record);
-}
-
-void ConsoleSession::OnErrorInternal(const QString& error, const QString& infoAdc) {
-    if (FOnErrorInternal)
-        FOnErrorInternal(error, infoAdc);
-}
-
-void ConsoleSession::raiseGetAllContactList(const TRetornoAllContacts& contacts) {
-    if (FOwner)
-        FOwner->raiseGetAllContactList(contacts);
-}
-
-void ConsoleSession::raiseGetInviteGroup(const QString& invite) {
-    if (FOwner)
-        FOwner->raiseGetInviteGroup(invite);
-}
-
-bool ConsoleSession::processGroupMessages() const {
-    return FOwner && FOwner->processGroupMessages();
-}
-
-bool ConsoleSession::multiDevice() const {
-    return FOwner && FOwner->multiDevice();
-}
-
-void ConsoleSession::WriteConsoleLog(const QString& text, const QString& label) {
-    m_runtime.WriteConsoleLog(text, label);
-}
-
-void ConsoleSession::setTimerConnect(bool on) {
-    FTimerConnect->setEnabled(on);
-}
-
-void ConsoleSession::setTimerMonitoring(bool on) {
-    FTimerMonitoring->setEnabled(on);
 }
 
 // ---------------------------------------------------------------- QR code
@@ -762,7 +729,7 @@ void ConsoleSession::StartQrCode(TFormQrCodeType PQrCodeType, bool PViewForm) {
     FFormType = PQrCodeType;
     if (PQrCodeType == TFormQrCodeType::Ft_Http) {
         m_surface.hideQrWindow();
-        SendNotificationCenterDirect(TTypeHeader::Th_ConnectingFt_HTTP);
+        m_notices.SendNotificationCenterDirect(TTypeHeader::Th_ConnectingFt_HTTP);
         CaptureQrCodeWeb();
         if (PViewForm)
             m_surface.show();
@@ -771,7 +738,7 @@ void ConsoleSession::StartQrCode(TFormQrCodeType PQrCodeType, bool PViewForm) {
     SleepProcessing(30);
     if (PQrCodeType == TFormQrCodeType::Ft_None && (FOwner == nullptr || !FOwner->hasGetQrCodeHandler()))
         throw ConsoleError(QStringLiteral("OnGetQrCode não foi definido"));
-    SendNotificationCenterDirect(TTypeHeader::Th_ConnectingFt_Desktop);
+    m_notices.SendNotificationCenterDirect(TTypeHeader::Th_ConnectingFt_Desktop);
     if (m_surface.qrWindowExists() && !m_surface.qrWindowShowing())
         m_surface.showQrWindow(PQrCodeType);
 }
@@ -788,10 +755,6 @@ void ConsoleSession::CaptureQrCode() {
 
 void ConsoleSession::CaptureQrCodeWeb() {
     ExecuteJS(captureScript("getQrCodeWEB"), TRunMode::Deferred);
-}
-
-void ConsoleSession::hideQrWindow() {
-    m_surface.hideQrWindow();
 }
 
 void ConsoleSession::ProcessQrCode(TQrCodeClass& record) {
@@ -849,7 +812,7 @@ bool ConsoleSession::event(QEvent* e) {
 void ConsoleSession::onFinalize() {
     const QPointer<ConsoleSession> self(this);
     FCanClose = false;
-    SendNotificationCenterDirect(TTypeHeader::Th_Disconnecting);
+    m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Disconnecting);
     if (!self)
         return;
     ClearBrowserEvents();
@@ -857,10 +820,10 @@ void ConsoleSession::onFinalize() {
     const bool hadBrowser = FConectado && m_browser;
     DisConnect();
     // Without a browser there is no close chain to wait for; announce its end all the same.
-    if (!hadBrowser && self && FHeaderAtual != TTypeHeader::Th_Destroying)
+    if (!hadBrowser && self && m_notices.HeaderAtual() != TTypeHeader::Th_Destroying)
         postDestroyParent();
     const QDateTime start = m_clock.now();
-    while (self && FHeaderAtual != TTypeHeader::Th_Destroying &&
+    while (self && m_notices.HeaderAtual() != TTypeHeader::Th_Destroying &&
            start.msecsTo(m_clock.now()) < kShutdownWaitLimitMs)
         SleepProcessing(20);
     if (!self)
@@ -892,13 +855,13 @@ void ConsoleSession::announceEnd(bool first) {
     SleepProcessing(10);
     if (!self)
         return;
-    SendNotificationCenterDirect(TTypeHeader::Th_Disconnected);
+    m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Disconnected);
     if (!self)
         return;
     SleepProcessing(150);
     if (!self)
         return;
-    SendNotificationCenterDirect(TTypeHeader::Th_Destroying);
+    m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Destroying);
     if (!self)
         return;
     SleepProcessing(10);
@@ -921,6 +884,5 @@ void ConsoleSession::announceDestroy() {
     m_surface.releaseQrWindow();
     FTimerConnect->stop();
     FTimerMonitoring->stop();
-    if (FOnNotificationCenter)
-        FOnNotificationCenter(TTypeHeader::Th_Destroy, QString(), nullptr);
+    m_notices.callNotificationCenter(TTypeHeader::Th_Destroy, QString());
 }

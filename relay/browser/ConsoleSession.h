@@ -3,8 +3,9 @@
 #include "relay/browser/ConsoleOwner.h"
 #include "relay/browser/PageCalls.h"
 #include "relay/browser/PageTextFiles.h"
-#include "relay/engine/ConsoleHost.h"
+#include "relay/engine/ConsoleNotices.h"
 #include "relay/engine/EngineTypes.h"
+#include "relay/engine/PageChannel.h"
 #include "relay/engine/TypeHeader.h"
 
 #include <QEvent>
@@ -20,14 +21,14 @@
 class Clock;
 class CommandCatalogue;
 class ConsoleProtocol;
+struct ConsoleProtocolHandlers;
 class ConsoleSurface;
 class DevToolsSession;
 class HeadlessBrowser;
 class PageHeapKeeper;
 class TCEFConfig;
 class TChatList;
-class TResponseRecord;
-class TRetornoAllContacts;
+class TQrCodeClass;
 class Timer;
 
 // Waits at least `ms` milliseconds on the clock while the event loop keeps running; callers must
@@ -41,7 +42,7 @@ void SleepProcessing(Clock& clock, int ms);
 // browser crashes (a new browser on the same profile, the page loaded again, the login detected
 // and the script injected afresh). Everything runs on the user-interface thread. The window owns
 // the session and is its surface; the session deletes nothing of the window's own.
-class ConsoleSession : public QObject, public ConsoleHost {
+class ConsoleSession : public QObject, public PageChannel {
     Q_OBJECT
 public:
     // The private messages of the shutdown chain, delivered as queued events.
@@ -63,14 +64,14 @@ public:
     // Keeps `owner` for the session's life and makes it the OwnerForm.
     void adoptOwner(std::unique_ptr<ConsoleOwner> owner);
     void setOnNotificationCenter(TNotificationCenter callback) {
-        FOnNotificationCenter = std::move(callback);
+        m_notices.setOnNotificationCenter(std::move(callback));
     }
     void setOnErrorInternal(TOnErroInternal callback) { FOnErrorInternal = std::move(callback); }
     bool MonitorLowBattry() const { return FMonitorLowBattry; }
     void setMonitorLowBattry(bool value) { FMonitorLowBattry = value; }
     bool Conectado() const { return FConectado; }
     std::shared_ptr<const TChatList> ChatList() const;
-    TTypeHeader HeaderAtual() const { return FHeaderAtual; }
+    TTypeHeader HeaderAtual() const { return m_notices.HeaderAtual(); }
     int PaginaId() const { return LPaginaId; }
     int Zoom() const { return Fzoom; }
     bool CanClose() const { return FCanClose; }
@@ -85,9 +86,11 @@ public:
     // How the page hands an address to the desktop's browser; tests put an observer in its place.
     void setOpenExternally(std::function<void(const QUrl&)> open);
 
-    // The command operations (one command text each, handed to ExecuteJS).
+    // The command operations (one command text each, handed to ExecuteJS), the page's answers
+    // and the announcements to the engine.
     CommandCatalogue& commands() { return *m_catalogue; }
     ConsoleProtocol& protocol() { return *m_protocol; }
+    ConsoleNotices& notices() { return m_notices; }
 
     // ---- Lifecycle
     // Starts the browser and waits for it (15 s, 25 s with multi-device). On failure announces
@@ -108,7 +111,7 @@ public:
     // Once only; the window calls it when it really closes, the session when it goes.
     void announceDestroy();
 
-    // ---- The command channel
+    // ---- The page channel
     // Raises ConsoleNotConnected when not connected; does nothing on a runtime error or without a
     // browser. Deferred: the call returns first, the text runs at the next turn of the event loop
     // if the session and its browser still exist.
@@ -123,13 +126,15 @@ public:
     // At once, without checks (injection and StartMonitor only).
     void ExecuteScriptNow(const QString& PScript, const QString& Purl = QStringLiteral("about:blank"),
                           int pStartline = 0);
-    void SendNotificationCenterDirect(TTypeHeader kind, const TResponseRecord* record = nullptr) override;
+    bool isConnected() const override { return FConectado; }
     void SleepProcessing(int ms);
 
     // ---- QR code
     void CaptureQrCode();
     void CaptureQrCodeWeb();
-    void ProcessQrCode(TQrCodeClass& record) override;
+    // Shows a captured code (or hides the window for links and image paths) and raises the
+    // engine's OnGetQrCode. The record lives until the call returns.
+    void ProcessQrCode(TQrCodeClass& record);
     // The user confirmed closing the QR window.
     void FrmQRCodeClosed();
 
@@ -139,23 +144,8 @@ public:
     void captureTick();
     bool BatteryCheckDue();
 
-    // ---- The rest of ConsoleHost
-    bool hasNotificationCenter() const override;
-    void callNotificationCenter(TTypeHeader kind, const QString& value,
-                                const TResponseRecord* record) override;
-    void OnErrorInternal(const QString& error, const QString& infoAdc) override;
-    void raiseGetAllContactList(const TRetornoAllContacts& contacts) override;
-    void raiseGetInviteGroup(const QString& invite) override;
-    bool processGroupMessages() const override;
-    bool multiDevice() const override;
-    void WriteConsoleLog(const QString& text, const QString& label) override;
-    void hideQrWindow() override;
-    void setTimerConnect(bool on) override;
-    void setTimerMonitoring(bool on) override;
-    void ClearBrowserEvents() override;
-    void setCanUpdate(bool on) override { FCanUpdate = on; }
-    void processPendingMessages() override;
-    bool isConnected() const override { return FConectado; }
+    // Detaches the page's events from the session (the shutdown, a logout seen by the script).
+    void ClearBrowserEvents();
 
     // The keep-alive clicker run on every title change.
     static QString keepAliveScript();
@@ -189,6 +179,7 @@ private:
     void runInPage(const QString& script);
     void openOutside(const QUrl& url);
     void pageCall(const QString& method, const QJsonObject& params = {});
+    ConsoleProtocolHandlers protocolHandlers();
 
     Clock& m_clock;
     TCEFConfig& m_runtime;
@@ -209,9 +200,8 @@ private:
     int FCountBatteryMax = 18;
     bool FMonitorLowBattry = false;
     TFormQrCodeType FFormType = TFormQrCodeType::Ft_Http;
-    TTypeHeader FHeaderAtual = TTypeHeader::Th_None;
-    TNotificationCenter FOnNotificationCenter;
     TOnErroInternal FOnErrorInternal;
+    ConsoleNotices m_notices;
 
     std::unique_ptr<CommandCatalogue> m_catalogue;
     std::unique_ptr<ConsoleProtocol> m_protocol;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "relay/engine/ConsoleHost.h"
+#include "relay/engine/PageChannel.h"
 
 #include <QHash>
 #include <QJsonObject>

@@ -4,6 +4,7 @@
 #include "relay/browser/ConsoleSession.h"
 #include "relay/browser/ConsoleSurface.h"
 #include "relay/browser/TFrmQRCode.h"
+#include "relay/engine/ConsoleProtocol.h"
 #include "relay/engine/EngineConsole.h"
 #include "relay/engine/EngineTypes.h"
 
@@ -104,6 +105,9 @@ public:
     QObject* sender() override { return this; }
     void setNotificationCenter(TNotificationCenter center) override {
         setOnNotificationCenter(std::move(center));
+    }
+    void subscribeRecords(ConsoleRecordHandlers records) override {
+        m_session->protocol().subscribe(std::move(records));
     }
     void setErrorInternal(TOnErroInternal relay) override { setOnErrorInternal(std::move(relay)); }
     bool isShowing() const override { return isVisible(); }

@@ -28,14 +28,6 @@ public:
         if (m_engine.OnGetQrCode)
             m_engine.OnGetQrCode(&m_console, result);
     }
-    void raiseGetAllContactList(const TRetornoAllContacts& contacts) override {
-        if (m_engine.OnGetAllContactList)
-            m_engine.OnGetAllContactList(contacts);
-    }
-    void raiseGetInviteGroup(const QString& invite) override {
-        if (m_engine.OnGetInviteGroup)
-            m_engine.OnGetInviteGroup(invite);
-    }
 
 private:
     TWhatsEngine& m_engine;

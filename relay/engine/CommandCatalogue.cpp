@@ -1,6 +1,7 @@
 #include "relay/engine/CommandCatalogue.h"
 
 #include "common/text/TextRoutines.h"
+#include "relay/engine/ConsoleNotices.h"
 #include "relay/engine/JsText.h"
 #include "relay/engine/LargeBuffer.h"
 #include "relay/engine/PageText.h"
@@ -205,24 +206,25 @@ QString fillTemplate(QStringView templateText, std::span<const TCommandArgument>
     return out;
 }
 
-CommandCatalogue::CommandCatalogue(ConsoleHost& host)
-    : m_host(host) {}
+CommandCatalogue::CommandCatalogue(PageChannel& page, ConsoleNotices& notices)
+    : m_page(page)
+    , m_notices(notices) {}
 
 void CommandCatalogue::requireConnected() const {
-    if (!m_host.isConnected())
+    if (!m_page.isConnected())
         throw ConsoleNotConnected();
 }
 
 void CommandCatalogue::run(QStringView templateText, std::initializer_list<TCommandArgument> arguments,
                            TRunMode mode) {
-    m_host.ExecuteJS(fillTemplate(templateText, arguments), mode);
+    m_page.ExecuteJS(fillTemplate(templateText, arguments), mode);
 }
 
 void CommandCatalogue::runCall(const QString& script, TPageAnswerHandler answer) {
     if (answer)
-        m_host.ExecuteJSAnswered(script, std::move(answer));
+        m_page.ExecuteJSAnswered(script, std::move(answer));
     else
-        m_host.ExecuteJS(script, TRunMode::Direct);
+        m_page.ExecuteJS(script, TRunMode::Direct);
 }
 
 void CommandCatalogue::runWithData(QStringView templateText, QStringView data,
@@ -236,7 +238,7 @@ void CommandCatalogue::runWithData(QStringView templateText, QStringView data,
         return;
     }
     const QString key = PageText::newKey();
-    m_host.passText(key, whole);
+    m_page.passText(key, whole);
     QString call = templateText.toString();
     call.replace(kQuotedData.toString(), kWaitingData.toString());
     runCall(PageText::takenBy(key, fillTemplate(call, arguments)), std::move(answer));
@@ -368,8 +370,8 @@ void CommandCatalogue::GetProfilePicThumbURL(const QString& AProfilePicThumbURL)
 void CommandCatalogue::releaseContacts() {
     // The engine finishes its start-up through this: the contacts are not read at all.
     FgettingContact = false;
-    m_host.processPendingMessages();
-    m_host.SendNotificationCenterDirect(TTypeHeader::Th_Initialized, nullptr);
+    m_notices.processPendingMessages();
+    m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Initialized);
 }
 
 void CommandCatalogue::GetAllContacts(bool PIgnorarLeitura1) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "relay/engine/ConsoleHost.h"
+#include "relay/engine/PageChannel.h"
 
 #include <QString>
 #include <QStringView>
@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <span>
 #include <stdexcept>
+
+class ConsoleNotices;
 
 // An argument that cannot go into its command: a coordinate that is no number, buttons, rows or a
 // survey that are not JSON. Nothing has reached the page.
@@ -48,12 +50,13 @@ inline QString fillTemplate(QStringView templateText, std::initializer_list<TCom
 }
 
 // The commands that the console sends to the page: each builds one script text from its template
-// and hands it to the console's ExecuteJS. Answers come back as console lines, not from here.
+// and hands it to the page channel's ExecuteJS. Answers come back as console lines, not from here.
 // Operations marked "checks" raise ConsoleNotConnected before building anything when the console
 // is not connected; the others rely on ExecuteJS to raise it.
 class CommandCatalogue {
 public:
-    explicit CommandCatalogue(ConsoleHost& host);
+    // The notices are where the released contacts request finishes the engine's start-up.
+    CommandCatalogue(PageChannel& page, ConsoleNotices& notices);
 
     // A contacts request / a chats request is outstanding.
     bool gettingContact() const { return FgettingContact; }
@@ -62,7 +65,7 @@ public:
     void chatsAnswered() { FgettingChats = false; }
 
     // ---- Messages and contacts
-    // With `answer` the page is asked whether the call ran (ConsoleHost::ExecuteJSAnswered).
+    // With `answer` the page is asked whether the call ran (PageChannel::ExecuteJSAnswered).
     void Send(const QString& vNum, const QString& vText, TPageAnswerHandler answer = {});
     // checks. Only the file-name part of vFileName is sent; the base64 text is written straight
     // into the command, without its line breaks. `answer` as for Send, for the call itself.
@@ -130,7 +133,8 @@ private:
     void runCall(const QString& script, TPageAnswerHandler answer);
     void releaseContacts();
 
-    ConsoleHost& m_host;
+    PageChannel& m_page;
+    ConsoleNotices& m_notices;
     bool FgettingContact = false;
     bool FgettingChats = false;
 };

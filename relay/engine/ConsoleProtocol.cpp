@@ -1,6 +1,7 @@
 #include "relay/engine/ConsoleProtocol.h"
 
 #include "relay/engine/CommandCatalogue.h"
+#include "relay/engine/ConsoleNotices.h"
 #include "relay/engine/EngineLog.h"
 #include "relay/engine/ResponseRecords.h"
 
@@ -25,23 +26,47 @@ QString unwrapResult(const QString& resultText) {
     return resultText.sliced(10, resultText.size() - 11);
 }
 
+template <class Handler, class... Arguments>
+void callIfSet(const Handler& handler, Arguments&&... arguments) {
+    if (handler)
+        handler(std::forward<Arguments>(arguments)...);
+}
+
+bool ask(const std::function<bool()>& setting) {
+    return setting && setting();
+}
+
 } // namespace
 
-ConsoleProtocol::ConsoleProtocol(ConsoleHost& host, CommandCatalogue& catalogue)
-    : m_host(host)
+ConsoleProtocol::ConsoleProtocol(ConsoleProtocolHandlers console, ConsoleNotices& notices,
+                                 CommandCatalogue& catalogue)
+    : m_console(std::move(console))
+    , m_notices(notices)
     , m_catalogue(catalogue) {}
 
 ConsoleProtocol::~ConsoleProtocol() = default;
 
+void ConsoleProtocol::log(const QString& text, const QString& label) {
+    callIfSet(m_console.WriteConsoleLog, text, label);
+}
+
+// To notify: the kind becomes the current header, the record reaches its callback, pending events
+// run.
+template <class Record>
+void ConsoleProtocol::notify(TTypeHeader kind, const std::function<void(const Record&)>& handler,
+                             const Record& record) {
+    m_notices.SendNotificationCenterDirect(kind, [&] { callIfSet(handler, record); });
+}
+
 void ConsoleProtocol::Chromium1ConsoleMessage(const QString& line) {
     try {
         if (!line.startsWith(u"{\"")) {
-            m_host.WriteConsoleLog(line, QStringLiteral("CONSOLE IGNORADO"));
+            log(line, QStringLiteral("CONSOLE IGNORADO"));
             return;
         }
         if (line == emptyUnreadLine() || line == emptyResult())
             return;
-        m_host.WriteConsoleLog(line, QStringLiteral("CONSOLE"));
+        log(line, QStringLiteral("CONSOLE"));
         const auto record = TClassPadrao::Create<TResponseConsoleMessage>(line);
         ExecuteCommandConsole(*record);
     } catch (const std::exception& error) {
@@ -72,22 +97,22 @@ void ConsoleProtocol::dispatch(const TResponseConsoleMessage& record) {
 
     if (!delivered && kind == TTypeHeader::Th_None) {
         if (!resultText.isEmpty()) {
-            m_host.WriteConsoleLog(resultText, QStringLiteral("Classe Desconhecida"));
-            m_host.OnErrorInternal(QStringLiteral("Retorno WAPI.JS não conhecido"), resultText);
+            log(resultText, QStringLiteral("Classe Desconhecida"));
+            callIfSet(m_console.OnErrorInternal, QStringLiteral("Retorno WAPI.JS não conhecido"), resultText);
         }
         return;
     }
     if (resultText == emptyResult()) {
-        m_host.WriteConsoleLog(line, QStringLiteral("CONSOLE"));
+        log(line, QStringLiteral("CONSOLE"));
         return;
     }
     if (kind != TTypeHeader::Th_GetQrCodeForm && kind != TTypeHeader::Th_GetQrCodeWEB)
-        m_host.hideQrWindow();
+        callIfSet(m_console.hideQrWindow);
 
     switch (kind) {
     case TTypeHeader::Th_GetAllContacts: {
         const auto contacts = TClassPadrao::Create<TRetornoAllContacts>(resultText);
-        m_host.raiseGetAllContactList(*contacts);
+        callIfSet(m_records.allContacts, *contacts);
         return;
     }
     case TTypeHeader::Th_GetAllChats: {
@@ -95,40 +120,40 @@ void ConsoleProtocol::dispatch(const TResponseConsoleMessage& record) {
         // alive while the handlers run, even if a newer list replaces it meanwhile.
         const std::shared_ptr<const TChatList> chats = TClassPadrao::Create<TChatList>(resultText);
         FChatList = chats;
-        m_host.SendNotificationCenterDirect(kind, chats.get());
+        notify(kind, m_records.chatList, *chats);
         m_catalogue.chatsAnswered();
         return;
     }
     case TTypeHeader::Th_GetUnreadMessages: {
-        if (resultText.contains(u"@g.us") && m_host.processGroupMessages())
+        if (resultText.contains(u"@g.us") && ask(m_console.processGroupMessages))
             return;
         const auto chats = TClassPadrao::Create<TChatList>(resultText);
-        m_host.SendNotificationCenterDirect(kind, chats.get());
+        notify(kind, m_records.unreadMessages, *chats);
         m_catalogue.chatsAnswered();
         return;
     }
     case TTypeHeader::Th_GetAllGroupContacts: {
         const auto contacts = TClassAllGroupContacts::Create(resultText);
-        m_host.SendNotificationCenterDirect(kind, contacts.get());
+        notify(kind, m_records.groupContacts, *contacts);
         return;
     }
     case TTypeHeader::Th_GetBatteryLevel: {
-        if (m_host.multiDevice() || !m_host.hasNotificationCenter())
+        if (ask(m_console.multiDevice) || !m_notices.hasNotificationCenter())
             return;
         const auto battery = TClassPadrao::Create<TResponseBattery>(resultText);
-        m_host.callNotificationCenter(kind, battery->FResult, nullptr);
+        m_notices.callNotificationCenter(kind, battery->FResult);
         return;
     }
     case TTypeHeader::Th_GetQrCodeForm:
     case TTypeHeader::Th_GetQrCodeWEB: {
         if (const auto qrCode = TQrCodeClass::Create(line, m_lastQrCode))
-            m_host.ProcessQrCode(*qrCode);
-        m_host.SendNotificationCenterDirect(TTypeHeader::Th_GetQrCodeWEB, nullptr);
+            callIfSet(m_console.ProcessQrCode, *qrCode);
+        m_notices.SendNotificationCenterDirect(TTypeHeader::Th_GetQrCodeWEB);
         return;
     }
     case TTypeHeader::Th_GetMyNumber: {
         const auto number = TClassPadrao::Create<TResponseMyNumber>(resultText);
-        m_host.callNotificationCenter(kind, number->FResult, number.get());
+        m_notices.callNotificationCenter(kind, number->FResult, number.get());
         m_catalogue.getWhatsappVersion();
         return;
     }
@@ -136,80 +161,80 @@ void ConsoleProtocol::dispatch(const TResponseConsoleMessage& record) {
         const auto change = TClassPadrao::Create<TOnChangeConnect>(resultText);
         if (change->FResult)
             return;
-        m_host.setTimerConnect(false);
-        m_host.setTimerMonitoring(false);
-        m_host.ClearBrowserEvents();
-        m_host.callNotificationCenter(TTypeHeader::Th_ForceDisconnect, QString(), nullptr);
+        callIfSet(m_console.setTimerConnect, false);
+        callIfSet(m_console.setTimerMonitoring, false);
+        callIfSet(m_console.ClearBrowserEvents);
+        m_notices.callNotificationCenter(TTypeHeader::Th_ForceDisconnect, QString());
         return;
     }
     case TTypeHeader::Th_getIsDelivered: {
         const auto report = TClassPadrao::Create<TResponseIsDelivered>(resultText);
-        m_host.callNotificationCenter(kind, report->FResult, report.get());
+        m_notices.callNotificationCenter(kind, report->FResult, report.get());
         return;
     }
     case TTypeHeader::Th_GetCheckIsValidNumber: {
         const auto answer = TClassPadrao::Create<TResponseCheckIsValidNumber>(resultText);
-        m_host.callNotificationCenter(kind, QString(), answer.get());
+        callIfSet(m_records.validNumber, *answer);
         return;
     }
     case TTypeHeader::Th_GetCheckIsConnected: {
         const auto answer = TClassPadrao::Create<TResponseCheckIsConnected>(resultText);
-        m_host.callNotificationCenter(kind, QString(), answer.get());
+        callIfSet(m_records.connectedState, *answer);
         return;
     }
     case TTypeHeader::Th_GetProfilePicThumb: {
         const auto answer = TClassPadrao::Create<TResponseGetProfilePicThumb>(resultText);
-        m_host.callNotificationCenter(kind, QString(), answer.get());
+        callIfSet(m_records.profilePicThumb, *answer);
         return;
     }
     case TTypeHeader::Th_getAllGroups: {
         const auto groups = TClassPadrao::Create<TRetornoAllGroups>(resultText);
-        m_host.SendNotificationCenterDirect(kind, groups.get());
+        notify(kind, m_records.allGroups, *groups);
         return;
     }
     case TTypeHeader::Th_getAllGroupAdmins: {
         const auto admins = TClassPadrao::Create<TRetornoAllGroupAdmins>(resultText);
-        m_host.SendNotificationCenterDirect(kind, admins.get());
+        notify(kind, m_records.groupAdmins, *admins);
         return;
     }
     case TTypeHeader::Th_GetStatusMessage: {
         const auto status = TClassPadrao::Create<TResponseStatusMessage>(resultText);
-        m_host.callNotificationCenter(kind, status->FResult, status.get());
+        m_notices.callNotificationCenter(kind, status->FResult, status.get());
         return;
     }
     case TTypeHeader::Th_GetGroupInviteLink:
-        m_host.raiseGetInviteGroup(resultText);
+        callIfSet(m_records.inviteLink, resultText);
         return;
     case TTypeHeader::Th_GetMe: {
         const auto me = TClassPadrao::Create<TGetMeClass>(unwrapResult(resultText));
-        m_host.SendNotificationCenterDirect(kind, me.get());
+        notify(kind, m_records.me, *me);
         return;
     }
     case TTypeHeader::Th_NewCheckIsValidNumber: {
         const auto answer = TClassPadrao::Create<TReturnCheckNumber>(unwrapResult(resultText));
-        m_host.SendNotificationCenterDirect(kind, answer.get());
+        notify(kind, m_records.checkedNumber, *answer);
         return;
     }
     case TTypeHeader::Th_getWhatsappVersion: {
         const auto version = TClassPadrao::Create<TResponseWhatsappVersion>(resultText);
-        m_host.callNotificationCenter(kind, version->FResult, version.get());
+        m_notices.callNotificationCenter(kind, version->FResult, version.get());
         return;
     }
     case TTypeHeader::Th_updateConsole:
-        if (m_host.hasNotificationCenter()) {
-            m_host.setCanUpdate(true);
-            m_host.setTimerConnect(true);
+        if (m_notices.hasNotificationCenter()) {
+            callIfSet(m_console.setCanUpdate, true);
+            callIfSet(m_console.setTimerConnect, true);
         }
         return;
     case TTypeHeader::Th_GetIncomingCall: {
-        const auto call = TClassPadrao::Create<TReturnIncomingCall>(resultText);
-        m_host.SendNotificationCenterDirect(kind, call.get());
+        const auto incoming = TClassPadrao::Create<TReturnIncomingCall>(resultText);
+        notify(kind, m_records.incomingCall, *incoming);
         return;
     }
     default:
-        if (delivered && m_host.hasNotificationCenter()) {
+        if (delivered && m_notices.hasNotificationCenter()) {
             const auto report = TClassPadrao::Create<TResponseIsDelivered>(resultText);
-            m_host.callNotificationCenter(TTypeHeader::Th_getIsDelivered, report->FResult, report.get());
+            m_notices.callNotificationCenter(TTypeHeader::Th_getIsDelivered, report->FResult, report.get());
         }
         return;
     }

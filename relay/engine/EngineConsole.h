@@ -1,5 +1,6 @@
 #pragma once
 
+#include "relay/engine/ConsoleRecordHandlers.h"
 #include "relay/engine/EngineTypes.h"
 
 #include <memory>
@@ -21,6 +22,8 @@ public:
 
     // ---- Wiring, done once right after creation
     virtual void setNotificationCenter(TNotificationCenter center) = 0;
+    // The engine's callbacks for the records the page answers with.
+    virtual void subscribeRecords(ConsoleRecordHandlers records) = 0;
     virtual void setErrorInternal(TOnErroInternal relay) = 0;
     // Battery levels are asked for only while the engine has a low-battery handler.
     virtual void setMonitorLowBattry(bool on) = 0;

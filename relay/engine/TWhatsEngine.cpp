@@ -156,6 +156,7 @@ bool TWhatsEngine::CreateConsole() {
                 [this](TTypeHeader kind, const QString& value, const TResponseRecord* record) {
                     Int_OnNotificationCenter(kind, value, record);
                 });
+            m_console->subscribeRecords(records());
             m_console->setMonitorLowBattry(bool(m_onLowBattery));
             m_console->setErrorInternal(
                 [this](const QString& error, const QString& info) { ErrorInternal(error, info); });
@@ -257,43 +258,19 @@ void TWhatsEngine::ClearQrCode() {
 
 void TWhatsEngine::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QString& PValue,
                                             const TResponseRecord* PReturnClass) {
+    // The kinds that come with a record the engine reads have callbacks of their own (records()).
+    Q_UNUSED(PReturnClass)
     using T = TTypeHeader;
     switch (PTypeHeader) {
     case T::Th_AlterConfig:
         if (m_console)
             m_console->SetZoom(FInjectConfig->Zoom());
         break;
-    case T::Th_GetCheckIsValidNumber:
-        if (m_console && OnGetCheckIsValidNumber) {
-            if (const auto* r = dynamic_cast<const TResponseCheckIsValidNumber*>(PReturnClass))
-                OnGetCheckIsValidNumber(this, r->fNumber, r->FResult);
-        }
-        break;
-    case T::Th_GetProfilePicThumb:
-        if (m_console && OnGetProfilePicThumb) {
-            if (const auto* r = dynamic_cast<const TResponseGetProfilePicThumb*>(PReturnClass))
-                OnGetProfilePicThumb(this, r->fBase64);
-        }
-        break;
-    case T::Th_GetCheckIsConnected:
-        if (m_console && OnIsConnected) {
-            if (const auto* r = dynamic_cast<const TResponseCheckIsConnected*>(PReturnClass))
-                OnIsConnected(this, r->FResult);
-        }
-        break;
     case T::Th_GetAllChats:
-    case T::Th_GetUnreadMessages: {
-        const auto* chats = dynamic_cast<const TChatList*>(PReturnClass);
-        if (!chats)
-            throw UserError(m_messages.ErroDesconhecido + u" in Int_OnNotificationCenter"_qs);
-        if (PTypeHeader == T::Th_GetAllChats) {
-            if (OnGetChatList)
-                OnGetChatList(*chats);
-        } else if (OnGetUnReadMessages) {
-            OnGetUnReadMessages(*chats);
-        }
-        break;
-    }
+    case T::Th_GetUnreadMessages:
+        // The lists reach the engine with their records through its own callbacks (records()):
+        // through the center they come without one.
+        throw UserError(m_messages.ErroDesconhecido + u" in Int_OnNotificationCenter"_qs);
     // These arrive from inside the page's console callback: disconnecting there would free the
     // page while the browser still runs code of it, so the disconnection waits for the next turn.
     case T::Th_ConnectedDown:
@@ -321,20 +298,6 @@ void TWhatsEngine::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QStri
         }
         raiseStatus();
         break;
-    case T::Th_getAllGroups:
-        if (const auto* r = dynamic_cast<const TRetornoAllGroups*>(PReturnClass); r && OnGetAllGroupList)
-            OnGetAllGroupList(*r);
-        break;
-    case T::Th_getAllGroupAdmins:
-        if (const auto* r = dynamic_cast<const TRetornoAllGroupAdmins*>(PReturnClass);
-            r && OnGetAllGroupAdmins)
-            OnGetAllGroupAdmins(*r);
-        break;
-    case T::Th_GetAllGroupContacts:
-        if (const auto* r = dynamic_cast<const TClassAllGroupContacts*>(PReturnClass);
-            r && OnGetAllGroupContacts)
-            OnGetAllGroupContacts(*r);
-        break;
     case T::Th_GetMyNumber:
         FMyNumber = FAdjustNumber->FormatOut(PValue);
         if (OnGetMyNumber)
@@ -352,18 +315,6 @@ void TWhatsEngine::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QStri
         FStatusMessage = PValue;
         if (OnGetStatusMessage)
             OnGetStatusMessage(this);
-        break;
-    case T::Th_GetMe:
-        if (const auto* r = dynamic_cast<const TGetMeClass*>(PReturnClass); r && OnGetMe)
-            OnGetMe(*r);
-        break;
-    case T::Th_NewCheckIsValidNumber:
-        if (const auto* r = dynamic_cast<const TReturnCheckNumber*>(PReturnClass); r && OnNewGetNumber)
-            OnNewGetNumber(*r);
-        break;
-    case T::Th_GetIncomingCall:
-        if (const auto* r = dynamic_cast<const TReturnIncomingCall*>(PReturnClass); r && OnGetIncomingCall)
-            OnGetIncomingCall(*r);
         break;
     case T::Th_GetBatteryLevel:
         batteryRule(PValue);
@@ -400,6 +351,47 @@ void TWhatsEngine::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QStri
     default:
         break;
     }
+}
+
+namespace {
+
+// A record callback that raises `event` when it is assigned at the time.
+template <class Record>
+std::function<void(const Record&)> raising(const std::function<void(const Record&)>& event) {
+    return [&event](const Record& record) {
+        if (event)
+            event(record);
+    };
+}
+
+} // namespace
+
+ConsoleRecordHandlers TWhatsEngine::records() {
+    ConsoleRecordHandlers records;
+    records.chatList = raising(OnGetChatList);
+    records.unreadMessages = raising(OnGetUnReadMessages);
+    records.groupContacts = raising(OnGetAllGroupContacts);
+    records.allGroups = raising(OnGetAllGroupList);
+    records.groupAdmins = raising(OnGetAllGroupAdmins);
+    records.me = raising(OnGetMe);
+    records.checkedNumber = raising(OnNewGetNumber);
+    records.incomingCall = raising(OnGetIncomingCall);
+    records.allContacts = raising(OnGetAllContactList);
+    records.inviteLink = raising(OnGetInviteGroup);
+    // These three raise with the engine as the sender, and only while it has its console.
+    records.validNumber = [this](const TResponseCheckIsValidNumber& answer) {
+        if (m_console && OnGetCheckIsValidNumber)
+            OnGetCheckIsValidNumber(this, answer.fNumber, answer.FResult);
+    };
+    records.connectedState = [this](const TResponseCheckIsConnected& answer) {
+        if (m_console && OnIsConnected)
+            OnIsConnected(this, answer.FResult);
+    };
+    records.profilePicThumb = [this](const TResponseGetProfilePicThumb& answer) {
+        if (m_console && OnGetProfilePicThumb)
+            OnGetProfilePicThumb(this, answer.fBase64);
+    };
+    return records;
 }
 
 void TWhatsEngine::SetConnectedState(bool Connected) {
@@ -505,6 +497,7 @@ void TWhatsEngine::forgetConsole() {
         return;
     // A console being destroyed may still announce its end; nobody is listening any more.
     m_console->setNotificationCenter({});
+    m_console->subscribeRecords({});
     m_console->setErrorInternal({});
     m_console.reset();
 }

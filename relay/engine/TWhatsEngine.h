@@ -105,7 +105,8 @@ public:
     // After the owner has set the properties: start a session when Config.AutoStart is on.
     void Loaded();
 
-    // The console (and the settings) report here.
+    // The console (and the settings) report here: the console's own life and the kinds that carry
+    // a text value. Records come through the callbacks the engine subscribes to the console.
     void Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QString& PValue,
                                   const TResponseRecord* PReturnClass);
     // Tells the handler of OnGetQrCode that there is no code to show.
@@ -223,6 +224,8 @@ private:
     using ConsoleWork = std::function<void(EngineConsole& console, CommandCatalogue& catalogue)>;
 
     bool CreateConsole();
+    // The engine's callbacks for the records the console's page answers with.
+    ConsoleRecordHandlers records();
     void SetConnectedState(bool Connected);
     void setStatus(TStatusType status, bool announce = true);
     void raiseStatus();

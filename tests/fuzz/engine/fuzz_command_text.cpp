@@ -1,7 +1,7 @@
 // Whatever a message, a number or a name holds, the command text keeps its shape: the script's code
 // outside its string literals is the template's, and each literal decodes to the argument.
 #include "../FuzzSupport.h"
-#include "CountingConsoleHost.h"
+#include "CountingConsole.h"
 
 #include "relay/engine/CommandCatalogue.h"
 #include "relay/engine/JsText.h"
@@ -48,8 +48,8 @@ bool splitScript(const QString& script, QString& code, QStringList& strings) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString plain = trimmedBlanks(text).toString();
-    CountingConsoleHost host;
-    CommandCatalogue catalogue(host);
+    CountingConsole host;
+    CommandCatalogue catalogue(host, host.notices);
 
     QString code;
     QStringList strings;

@@ -1,7 +1,7 @@
 // Console lines come from a web page: any text must be logged, read or dropped without an escape
 // from the protocol, whatever the page writes.
 #include "../FuzzSupport.h"
-#include "CountingConsoleHost.h"
+#include "CountingConsole.h"
 
 #include "relay/engine/CommandCatalogue.h"
 #include "relay/engine/ConsoleProtocol.h"
@@ -12,9 +12,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString line = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    CountingConsoleHost host;
-    CommandCatalogue catalogue(host);
-    ConsoleProtocol protocol(host, catalogue);
+    CountingConsole host;
+    CommandCatalogue catalogue(host, host.notices);
+    ConsoleProtocol protocol(host.handlers(), host.notices, catalogue);
+    protocol.subscribe(host.records());
 
     protocol.Chromium1ConsoleMessage(line);
     if (!line.startsWith(u"{\""))

@@ -33,8 +33,6 @@ public:
     void afterInjectJS() override { ++afterInject; }
     bool hasGetQrCodeHandler() const override { return true; }
     void raiseGetQrCode(TResultQRCodeClass& result) override { qrCodes.append(result.FAQrCodeImageStream); }
-    void raiseGetAllContactList(const TRetornoAllContacts&) override {}
-    void raiseGetInviteGroup(const QString&) override {}
 
     QString script;
     int zoom = 0;

@@ -4,7 +4,7 @@
 // a console that records what the engine asks of it and answers as the real one does, and an
 // application that records the steps of a shutdown.
 
-#include "ConsoleHostFake.h"
+#include "ConsoleFake.h"
 #include "ManualClock.h"
 #include "ScriptedPrompt.h"
 #include "TempInstall.h"
@@ -59,6 +59,7 @@ public:
 
     QObject* sender() override { return &context; }
     void setNotificationCenter(TNotificationCenter c) override { center = std::move(c); }
+    void subscribeRecords(ConsoleRecordHandlers r) override { records = std::move(r); }
     void setErrorInternal(TOnErroInternal relay) override { errorRelay = std::move(relay); }
     void setMonitorLowBattry(bool on) override {
         monitorLowBattery = on;
@@ -126,10 +127,11 @@ public:
             center(kind, value, record);
     }
 
-    ConsoleHostFake host;
-    CommandCatalogue commands{host};
+    ConsoleFake host;
+    CommandCatalogue commands{host, host.notices};
     QObject context;
     TNotificationCenter center;
+    ConsoleRecordHandlers records;
     TOnErroInternal errorRelay;
     bool monitorLowBattery = false;
     bool connectThrows = false;

@@ -2,7 +2,7 @@
 #include "relay/engine/ConsoleProtocol.h"
 #include "relay/engine/JsText.h"
 
-#include "ConsoleHostFake.h"
+#include "ConsoleFake.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,8 +18,8 @@ const QString kGroup = QStringLiteral("120363-456@g.us");
 
 class CommandCatalogueTest : public ::testing::Test {
 protected:
-    ConsoleHostFake host;
-    CommandCatalogue catalogue{host};
+    ConsoleFake host;
+    CommandCatalogue catalogue{host, host.notices};
 
     QString only() {
         EXPECT_EQ(host.scripts.size(), 1);
@@ -221,8 +221,8 @@ TEST_F(CommandCatalogueTest, everyOperationBuildsItsExactTemplate) {
          QStringLiteral(R"(window.WAPI.getGroupAdmins("120363-456@g.us");)"), TRunMode::Direct},
     };
     for (const Case& c : cases) {
-        ConsoleHostFake fresh;
-        CommandCatalogue catalogue(fresh);
+        ConsoleFake fresh;
+        CommandCatalogue catalogue(fresh, fresh.notices);
         c.call(catalogue);
         ASSERT_EQ(fresh.scripts.size(), 1) << c.name;
         EXPECT_EQ(fresh.scripts[0], c.script) << c.name;
@@ -408,10 +408,13 @@ TEST_F(CommandCatalogueTest, contactsRequestIsSentOnceUntilReleased) {
     EXPECT_TRUE(catalogue.gettingContact());
 
     host.trace.clear();
+    host.tracePending = true;
     catalogue.GetAllContacts(true);
     EXPECT_FALSE(catalogue.gettingContact());
     EXPECT_EQ(host.trace,
-              (QStringList{QStringLiteral("processMessages"), QStringLiteral("notify Th_Initialized -")}));
+              (QStringList{QStringLiteral("processMessages"), QStringLiteral("notify Th_Initialized -"),
+                           QStringLiteral("processMessages")}));
+    host.tracePending = false;
     EXPECT_EQ(host.scripts.size(), 1);
 
     catalogue.GetAllContacts(false);

@@ -2,7 +2,7 @@
 #include "relay/engine/ConsoleProtocol.h"
 #include "relay/engine/ResponseRecords.h"
 
-#include "ConsoleHostFake.h"
+#include "ConsoleFake.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -15,9 +15,11 @@ namespace {
 
 class ConsoleProtocolTest : public ::testing::Test {
 protected:
-    ConsoleHostFake host;
-    CommandCatalogue catalogue{host};
-    ConsoleProtocol protocol{host, catalogue};
+    ConsoleProtocolTest() { protocol.subscribe(host.records()); }
+
+    ConsoleFake host;
+    CommandCatalogue catalogue{host, host.notices};
+    ConsoleProtocol protocol{host.handlers(), host.notices, catalogue};
 
     // The trace of one line, without the console log.
     QStringList feed(const QString& line) {
@@ -180,28 +182,38 @@ TEST_F(ConsoleProtocolTest, everyKindReachesItsPlace) {
         EXPECT_EQ(feed(c.line), c.trace) << c.line.toStdString();
 }
 
-TEST_F(ConsoleProtocolTest, recordsCarryTheResultWhileTheCenterRuns) {
+TEST_F(ConsoleProtocolTest, recordsReachTheirOwnCallbacksWhileAlive) {
     QString seen;
-    host.onCenter = [&](TTypeHeader kind, const QString&, const TResponseRecord* record) {
-        if (kind == TTypeHeader::Th_GetMe)
-            seen = dynamic_cast<const TGetMeClass&>(*record).Fpushname;
-        if (kind == TTypeHeader::Th_NewCheckIsValidNumber) {
-            const auto& check = dynamic_cast<const TReturnCheckNumber&>(*record);
-            seen = check.Fid + (check.Fvalid ? u" valid" : u" invalid");
-        }
-        if (kind == TTypeHeader::Th_GetCheckIsValidNumber) {
-            const auto& check = dynamic_cast<const TResponseCheckIsValidNumber&>(*record);
-            seen = check.fNumber + (check.FResult ? u" valid" : u" invalid");
-        }
+    ConsoleRecordHandlers records;
+    records.me = [&](const TGetMeClass& me) { seen = me.Fpushname; };
+    records.checkedNumber = [&](const TReturnCheckNumber& check) {
+        seen = check.Fid + (check.Fvalid ? u" valid" : u" invalid");
     };
+    records.validNumber = [&](const TResponseCheckIsValidNumber& check) {
+        seen = check.fNumber + (check.FResult ? u" valid" : u" invalid");
+    };
+    protocol.subscribe(records);
     feed(envelope(QStringLiteral("getMe"), QStringLiteral(R"({"result":{"pushname":"Loja","battery":80}})")));
     EXPECT_EQ(seen, u"Loja");
+    EXPECT_EQ(host.notices.HeaderAtual(), TTypeHeader::Th_GetMe); // announced like any other kind
     feed(envelope(QStringLiteral("NewCheckIsValidNumber"),
                   QStringLiteral(R"({"result":{"id":"55@c.us","valid":true}})")));
     EXPECT_EQ(seen, u"55@c.us valid");
     feed(envelope(QStringLiteral("GetCheckIsValidNumber"),
                   QStringLiteral(R"({"result":"false","number":"5599"})")));
     EXPECT_EQ(seen, u"5599 invalid");
+    EXPECT_EQ(host.notices.HeaderAtual(), TTypeHeader::Th_NewCheckIsValidNumber); // passed straight on
+
+    // Without a subscription the records are read and dropped; the rest goes on.
+    protocol.subscribe({});
+    seen.clear();
+    EXPECT_EQ(feed(envelope(QStringLiteral("getMe"), QStringLiteral(R"({"result":{"pushname":"Loja"}})"))),
+              lines({"hideQr"}));
+    EXPECT_EQ(
+        feed(envelope(QStringLiteral("getAllChats"), QStringLiteral(R"({"result":[{"id":"a@c.us"}]})"))),
+        lines({"hideQr"}));
+    EXPECT_TRUE(seen.isEmpty());
+    ASSERT_TRUE(protocol.ChatList());
 }
 
 TEST_F(ConsoleProtocolTest, myNumberAsksForTheVersionNext) {
@@ -221,7 +233,7 @@ TEST_F(ConsoleProtocolTest, settingsAndTheCenterDecideWhatIsDropped) {
     host.multi = true;
     EXPECT_EQ(feed(battery), lines({"hideQr"}));
     host.multi = false;
-    host.center = false;
+    host.setCenter(false);
     EXPECT_EQ(feed(battery), lines({"hideQr"}));
     EXPECT_EQ(feed(envelope(QStringLiteral("updateConsole"), QStringLiteral("1"))), lines({"hideQr"}));
     EXPECT_EQ(feed(envelope(QStringLiteral("x"), QStringLiteral("getDelivered"))), lines({"hideQr"}));
@@ -253,22 +265,21 @@ TEST_F(ConsoleProtocolTest, theChatListIsKeptAndOutlivesAReentrantReplacement) {
         envelope(QStringLiteral("getAllChats"), QStringLiteral(R"({"result":[{"id":"second@c.us"}]})"));
 
     QStringList seen;
-    host.onCenter = [&](TTypeHeader kind, const QString&, const TResponseRecord* record) {
-        if (kind != TTypeHeader::Th_GetAllChats)
-            return;
-        const auto& list = dynamic_cast<const TChatList&>(*record);
+    ConsoleRecordHandlers records;
+    records.chatList = [&](const TChatList& list) {
         const QString id = list.FResult.at(0).FId;
         if (id == u"first@c.us")
-            protocol.Chromium1ConsoleMessage(second); // pending events run inside the center
+            protocol.Chromium1ConsoleMessage(second); // pending events run inside the callback
         // Still readable after the newer list has replaced it as the console's list.
         seen << list.FResult.at(0).FId;
     };
+    protocol.subscribe(records);
     protocol.Chromium1ConsoleMessage(first);
     EXPECT_EQ(seen, (QStringList{QStringLiteral("second@c.us"), QStringLiteral("first@c.us")}));
     ASSERT_TRUE(protocol.ChatList());
     EXPECT_EQ(protocol.ChatList()->FResult.at(0).FId, u"second@c.us");
 
-    host.onCenter = nullptr;
+    protocol.subscribe(host.records());
     const std::weak_ptr<const TChatList> kept = protocol.ChatList();
     feed(envelope(QStringLiteral("getUnreadMessages"), QStringLiteral(R"({"result":[{"id":"u@c.us"}]})")));
     EXPECT_FALSE(kept.expired()); // unread messages do not replace the chat list
@@ -411,4 +422,23 @@ TEST_F(ConsoleProtocolTest, badLinesNeverCrash) {
     for (const Case& c : cases) {
         EXPECT_EQ(feed(c.line), c.trace) << c.what;
     }
+}
+
+// A console that fills in none of its parts loses nothing that goes to the engine.
+TEST(ConsoleProtocolParts, partsLeftOutAreSkipped) {
+    ConsoleFake host;
+    CommandCatalogue catalogue{host, host.notices};
+    ConsoleProtocol protocol{{}, host.notices, catalogue};
+    protocol.subscribe(host.records());
+    for (const QString& line :
+         {envelope(QStringLiteral("getAllChats"), QStringLiteral(R"({"result":[{"id":"a@c.us"}]})")),
+          answer(QStringLiteral("getBatteryLevel"), QStringLiteral("70")),
+          answer(QStringLiteral("OnChangeConnect"), QStringLiteral("false")),
+          envelope(QStringLiteral("updateConsole"), QStringLiteral("1")),
+          QStringLiteral(R"({"name":"getQrCode","result":5})"),
+          envelope(QStringLiteral("isLoggedIn"), QStringLiteral("true")), QStringLiteral("plain text")})
+        protocol.Chromium1ConsoleMessage(line);
+    EXPECT_EQ(host.trace, lines({"notify Th_GetAllChats TChatList", "call Th_GetBatteryLevel [70] -",
+                                 "call Th_ForceDisconnect [] -", "notify Th_GetQrCodeWEB -"}));
+    EXPECT_TRUE(host.log.isEmpty());
 }

@@ -300,21 +300,31 @@ TEST_F(EngineComponentTest, RecordsReachTheirEvents) {
         seen << u"unread %1"_qs.arg(chats.FResult.size());
     };
 
+    engine->OnGetAllContactList = [&](const TRetornoAllContacts& contacts) {
+        seen << u"contacts %1"_qs.arg(contacts.FResult.size());
+    };
+    engine->OnGetInviteGroup = [&](const QString& invite) { seen << u"invite "_qs + invite; };
+
     TResponseCheckIsValidNumber valid;
     valid.fNumber = u"5511987654321@c.us"_qs;
     valid.FResult = true;
-    console->notify(T::Th_GetCheckIsValidNumber, {}, &valid);
+    console->records.validNumber(valid);
     TResponseCheckIsConnected connected;
     connected.FResult = true;
-    console->notify(T::Th_GetCheckIsConnected, {}, &connected);
+    console->records.connectedState(connected);
     TChatList chats;
     chats.FResult.resize(2);
-    console->notify(T::Th_GetAllChats, {}, &chats);
-    console->notify(T::Th_GetUnreadMessages, {}, &chats);
+    console->records.chatList(chats);
+    console->records.unreadMessages(chats);
+    TRetornoAllContacts contacts;
+    contacts.FResult.resize(3);
+    console->records.allContacts(contacts);
+    console->records.inviteLink(u"https://chat/abc"_qs);
     EXPECT_EQ(seen, (QStringList{u"valid 5511987654321@c.us 1"_qs, u"connected 1"_qs, u"chats 2"_qs,
-                                 u"unread 2"_qs}));
+                                 u"unread 2"_qs, u"contacts 3"_qs, u"invite https://chat/abc"_qs}));
 
-    // A chat kind without its list is an internal fault, reported to the console.
+    // A chat kind through the center comes without its list: an internal fault, reported to the
+    // console.
     const QString text =
         thrownText([&] { engine->Int_OnNotificationCenter(T::Th_GetAllChats, {}, nullptr); });
     EXPECT_EQ(text, u"Erro Desconhecido in Int_OnNotificationCenter"_qs);
