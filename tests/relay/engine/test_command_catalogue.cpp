@@ -483,7 +483,7 @@ TEST_F(CommandCatalogueTest, largeDataGoesInPiecesUnderAKeyOfItsOwn) {
     ASSERT_EQ(calls.size(), 2);
     EXPECT_NE(keys[0], keys[1]);
     EXPECT_TRUE(calls[0].startsWith(u"window.__qorvaText(\""));
-    EXPECT_TRUE(calls[0].endsWith(
-        u".then(function(d){return window.WAPI.sendImage(d,\"5511987654321@c.us\", \"foto.png\", \"legenda\");})"));
+    EXPECT_TRUE(calls[0].endsWith(u".then(function(d){return window.WAPI.sendImage(d,\"5511987654321@c.us\", "
+                                  u"\"foto.png\", \"legenda\");})"));
     EXPECT_GT(host.scripts.size(), 6);
 }
