@@ -12,9 +12,9 @@ processor time of the relay and of every process below it (the browser's helpers
 memory. Needs a display: run it under xvfb-run.
 
 Prints one line: idle_relay seconds=.. processes=.. cpu_percent=.. relay_cpu_percent=.. rss_kib=..
-pss_kib=.. logged_in=0|1 chromium_processes=.. (relay_cpu_percent: the relay process alone, without the
-browser's helpers; chromium_processes: those of the system's Chromium among them, 0 while the relay
-embeds its browser)
+pss_kib=.. relay_pss_kib=.. logged_in=0|1 chromium_processes=.. (relay_cpu_percent and relay_pss_kib:
+the relay process alone, without the browser's processes; chromium_processes: those of the system's
+Chromium among them)
 """
 
 import json
@@ -184,7 +184,8 @@ def main():
         print(
             f"idle_relay seconds={elapsed:.1f} processes={len(after)} cpu_percent={percent(sum(ticks.values())):.3f} "
             f"relay_cpu_percent={percent(ticks.get(relay.pid, 0)):.3f} "
-            f"rss_kib={rss} pss_kib={pss} logged_in={1 if logged_in else 0} chromium_processes={chromium}"
+            f"rss_kib={rss} pss_kib={pss} relay_pss_kib={memory_kib(relay.pid)[1]} "
+            f"logged_in={1 if logged_in else 0} chromium_processes={chromium}"
         )
         ok = True
     finally:

@@ -80,6 +80,11 @@ ConsoleSession::ConsoleSession(Clock& clock, TCEFConfig& runtime, ConsoleSurface
     connect(FTimerConnect.get(), &Timer::timeout, this, [this] { injectionTick(); });
     FCountBatteryMax = 60 / (kMonitorIntervalMs / 1000) * 3;
     m_restartTimer = std::make_unique<Timer>(clock, kRestartDelayMs);
+    m_recoveredLoginTimer = std::make_unique<Timer>(clock, kRecoveredLoginLimitMs);
+    connect(m_recoveredLoginTimer.get(), &Timer::timeout, this, [this] {
+        m_recoveredLoginTimer->stop();
+        loginNotRecovered();
+    });
     connect(m_restartTimer.get(), &Timer::timeout, this, [this] {
         m_restartTimer->stop();
         recover();
@@ -327,6 +332,25 @@ void ConsoleSession::onBrowserCrashed(HeadlessBrowser* browser, const QString& w
     FTimerConnect->stop();
     m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Connecting);
     m_restartTimer->start();
+    if (!m_recoveredLoginTimer->isActive())
+        m_recoveredLoginTimer->start();
+}
+
+void ConsoleSession::setRecoveredLoginLimit(int ms) {
+    m_recoveredLoginTimer->setInterval(ms);
+}
+
+// The browser came back, but its page has not logged in: a browser killed right after the scan may
+// not have written the login to its profile yet, and the page waits for a new scan that nobody is
+// shown. The session ends as lost, as it does when the phone logs out, so that the program asks for
+// the scan again; nothing that was not taken has been filed as sent.
+void ConsoleSession::loginNotRecovered() {
+    if (!FConectado || m_parentDestroyed || LPaginaId >= 20)
+        return;
+    qCWarning(lcEngine) << "the page came back without its login; the session ends";
+    m_restartsInRow = 0;
+    m_restartTimer->stop();
+    m_notices.callNotificationCenter(TTypeHeader::Th_ForceDisconnect, QString());
 }
 
 void ConsoleSession::recover() {
@@ -335,6 +359,7 @@ void ConsoleSession::recover() {
     if (m_restartsInRow >= kMaxRestartsInRow) {
         qCWarning(lcEngine) << "the browser could not be brought back; the session ends";
         m_restartsInRow = 0;
+        m_recoveredLoginTimer->stop();
         m_notices.callNotificationCenter(TTypeHeader::Th_ForceDisconnect, QString());
         return;
     }
@@ -542,6 +567,7 @@ void ConsoleSession::Chromium1TitleChange(const QString& title) {
         m_surface.showLoggedIn();
         LPaginaId = 20;
         m_restartsInRow = 0;
+        m_recoveredLoginTimer->stop();
         if (m_notices.hasNotificationCenter())
             m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Connected);
     }

@@ -52,6 +52,8 @@ public:
     // Browser start-up limits of Connect, in milliseconds.
     static constexpr int kCreateLimitMs = 15000;
     static constexpr int kCreateLimitMultiDeviceMs = 25000;
+    // How long a page brought back after a crash has to log in with its kept login.
+    static constexpr int kRecoveredLoginLimitMs = 90000;
 
     // The page's address is WhatsAppWeb of enderecos.ini in the runtime's program folder.
     ConsoleSession(Clock& clock, TCEFConfig& runtime, ConsoleSurface& surface);
@@ -80,6 +82,8 @@ public:
     // The browser and its page while there is one (the page: while it is attached).
     HeadlessBrowser* browser() const { return m_browser.get(); }
     DevToolsSession* pageSession() const { return m_page; }
+    // Shortens kRecoveredLoginLimitMs (tests).
+    void setRecoveredLoginLimit(int ms);
     // How often the browser was started again after a crash.
     int recoveries() const { return m_recoveries; }
 
@@ -172,6 +176,7 @@ private:
     void onBrowserClosed(HeadlessBrowser* browser);
     void dropBrowser();
     void recover();
+    void loginNotRecovered();
     bool destroyBrowser();
     void onFinalize();
     void onDestroyParent();
@@ -227,4 +232,6 @@ private:
     int m_restartsInRow = 0;
     int m_recoveries = 0;
     std::unique_ptr<Timer> m_restartTimer;
+    // From a crash until the recovered page has logged in again.
+    std::unique_ptr<Timer> m_recoveredLoginTimer;
 };

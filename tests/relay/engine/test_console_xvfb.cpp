@@ -2,6 +2,7 @@
 #include "ConsoleStandInFixture.h"
 
 #include "relay/browser/TFrmConsole.h"
+#include "relay/devtools/HeadlessBrowser.h"
 
 #include "common/platform/Clock.h"
 #include "relay/engine/CommandCatalogue.h"
@@ -25,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <signal.h>
 
 namespace {
 
@@ -117,3 +120,37 @@ TEST_F(ConsoleOnStandIn, ShutdownWithoutABrowserStillAnnouncesItsEnd) {
 }
 
 } // namespace
+
+TEST_F(ConsoleOnStandIn, ABrowserKilledComesBackWithItsLoginOrEndsTheSessionForANewScan) {
+    constexpr int kLimitMs = 20000;
+    console->session().setRecoveredLoginLimit(kLimitMs);
+    ASSERT_TRUE(connectAndLogIn());
+    // The browser writes the login to its profile a few seconds after the page stored it.
+    waitUntil([] { return false; }, 10000);
+    int lost = 0;
+    console->setOnNotificationCenter([&](TTypeHeader kind, const QString&, const TResponseRecord*) {
+        kinds.append(kind);
+        lost += kind == TTypeHeader::Th_ForceDisconnect;
+    });
+    const auto killBrowser = [this] {
+        kinds.clear();
+        HeadlessBrowser* browser = console->session().browser();
+        ASSERT_NE(browser, nullptr);
+        ::kill(pid_t(browser->pid()), SIGKILL);
+        ASSERT_TRUE(waitUntil([this] { return announced(TTypeHeader::Th_Connecting); }, 10000));
+    };
+
+    // The login kept in the profile: the page logs in again by itself, and stays.
+    ASSERT_NO_FATAL_FAILURE(killBrowser());
+    ASSERT_TRUE(waitUntil([this] { return announced(TTypeHeader::Th_Connected); }, 30000));
+    EXPECT_FALSE(waitUntil([&] { return lost > 0; }, kLimitMs + 2000))
+        << "a recovered login was taken for lost";
+
+    // The login gone while the browser was down: the page waits for a scan, so the session ends.
+    ASSERT_NO_FATAL_FAILURE(killBrowser());
+    server.request(u"control/logout"_qs, true);
+    EXPECT_TRUE(waitUntil([&] { return lost > 0; }, kLimitMs + 20000))
+        << "the session waited for a scan nobody sees";
+    EXPECT_FALSE(announced(TTypeHeader::Th_Connected));
+    EXPECT_EQ(lost, 1);
+}
