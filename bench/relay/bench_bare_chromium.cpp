@@ -4,7 +4,7 @@
 //
 // Usage: bench_bare_chromium [seconds] [settle seconds]   (defaults 30 and 15)
 // Prints one line: bare_chromium seconds=.. processes=.. cpu_percent=.. rss_kib=.. pss_kib=..
-// logged_in=0|1 product=..
+// logged_in=0|1 product=.. (memory: the median of ten readings over the window)
 #include "WhatsAppStandIn.h"
 
 #include "BrowserGroupFigures.h"
@@ -16,7 +16,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -63,10 +65,27 @@ int main(int argc, char** argv) {
     const auto before = processes(browser.pid());
     QElapsedTimer elapsed;
     elapsed.start();
-    waitUntil([] { return false; }, int(seconds * 1000));
+    // Memory is the median of readings spread over the window: a page's heap rises and falls with
+    // its collections, and one reading may catch either.
+    constexpr int kSamples = 10;
+    std::vector<Memory> readings;
+    for (int n = 0; n < kSamples; ++n) {
+        waitUntil([] { return false; }, int(seconds * 1000 / kSamples));
+        readings.push_back(BrowserGroupFigures::memory(processes(browser.pid()).keys()));
+    }
     const auto after = processes(browser.pid());
     const double took = double(elapsed.elapsed()) / 1000.0;
-    const Memory memory = BrowserGroupFigures::memory(after.keys());
+    const auto median = [&readings](qint64 Memory::*figure) {
+        std::vector<qint64> values;
+        for (const Memory& reading : readings)
+            values.push_back(reading.*figure);
+        std::sort(values.begin(), values.end());
+        const size_t middle = values.size() / 2;
+        return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    };
+    Memory memory = readings.back();
+    memory.rssKiB = median(&Memory::rssKiB);
+    memory.pssKiB = median(&Memory::pssKiB);
     const bool loggedIn = server.request(u"control/state"_qs, false).value(u"loggedIn").toBool();
 
     std::printf(

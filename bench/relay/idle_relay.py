@@ -21,6 +21,7 @@ import json
 import os
 import shutil
 import signal
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -78,6 +79,19 @@ def tree(root):
             found[pid] = stats[pid][1:]
             todo.extend(parents.get(pid, []))
     return found
+
+
+SAMPLES = 10
+
+
+def summed(processes):
+    """(RSS, PSS) in KiB summed over `processes`; those that ended count nothing."""
+    rss = pss = 0
+    for pid in processes:
+        r, p = memory_kib(pid)
+        rss += r
+        pss += p
+    return rss, pss
 
 
 def memory_kib(pid):
@@ -157,7 +171,12 @@ def main():
 
         before = tree(relay.pid)
         start = time.monotonic()
-        time.sleep(seconds)
+        # Memory is the median of readings spread over the window: a page's heap rises and falls
+        # with its collections, and one reading may catch either.
+        readings = []
+        for n in range(SAMPLES):
+            time.sleep(seconds / SAMPLES)
+            readings.append(summed(tree(relay.pid)) + (memory_kib(relay.pid)[1],))
         after = tree(relay.pid)
         elapsed = time.monotonic() - start
 
@@ -169,11 +188,7 @@ def main():
             earlier = before.get(pid)
             # A process that began during the window counts with all its time.
             ticks[pid] = used - earlier[0] if earlier and earlier[1] == started else used
-        rss = pss = 0
-        for pid in after:
-            r, p = memory_kib(pid)
-            rss += r
-            pss += p
+        rss, pss, relay_pss = (statistics.median(r[i] for r in readings) for i in range(3))
         logged_in = call(base, "control/state")["loggedIn"]
         chromium = 0
         for pid in after:
@@ -184,7 +199,7 @@ def main():
         print(
             f"idle_relay seconds={elapsed:.1f} processes={len(after)} cpu_percent={percent(sum(ticks.values())):.3f} "
             f"relay_cpu_percent={percent(ticks.get(relay.pid, 0)):.3f} "
-            f"rss_kib={rss} pss_kib={pss} relay_pss_kib={memory_kib(relay.pid)[1]} "
+            f"rss_kib={rss:.0f} pss_kib={pss:.0f} relay_pss_kib={relay_pss:.0f} "
             f"logged_in={1 if logged_in else 0} chromium_processes={chromium}"
         )
         ok = True

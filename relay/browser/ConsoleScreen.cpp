@@ -1,6 +1,7 @@
 #include "relay/browser/ConsoleScreen.h"
 
 #include "relay/browser/PageInput.h"
+#include "relay/browser/SystemMemory.h"
 #include "relay/devtools/DevToolsConnection.h"
 #include "relay/devtools/DevToolsSession.h"
 #include "relay/engine/EngineLog.h"
@@ -189,6 +190,9 @@ void ConsoleScreen::showEvent(QShowEvent* event) {
 void ConsoleScreen::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     updateScreencast();
+    // A console that is not shown keeps no picture of the page: the relay spends its day hidden.
+    m_frame = QImage();
+    SystemMemory::releaseFreeHeap();
 }
 
 void ConsoleScreen::forward(const QList<std::pair<QString, QJsonObject>>& calls) {

@@ -24,6 +24,9 @@ public:
     // Zeroes when the figures cannot be read.
     Machine machine() const;
 
+    // Hands the heap's free pages back to the system, as the allocator keeps them for later.
+    static void releaseFreeHeap();
+
 private:
     QString m_procRoot;
 };

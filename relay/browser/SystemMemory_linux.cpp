@@ -6,6 +6,8 @@
 #include <QList>
 #include <QSet>
 
+#include <malloc.h>
+
 namespace {
 
 struct ProcessEntry {
@@ -96,4 +98,8 @@ SystemMemory::Machine SystemMemory::machine() const {
     figures.availableBytes = availableKb * 1024;
     figures.loadPercent = int((totalKb - availableKb) * 100 / totalKb);
     return figures;
+}
+
+void SystemMemory::releaseFreeHeap() {
+    ::malloc_trim(0);
 }
