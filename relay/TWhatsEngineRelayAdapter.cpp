@@ -113,7 +113,9 @@ SendAnswer TWhatsEngineRelayAdapter::waitTaken(const std::function<void(TSendDon
     // reaches the caller through it.
     const SendAnswer answer;
     send([answer, attachment](TSendResult r) { answer.give(outcomeOf(r, attachment)); });
-    constexpr int kStepMs = 20;
+    // The relay goes on with the next message as soon as it sees this answer: a short step keeps the
+    // delay between the page's answer and the next send small.
+    constexpr int kStepMs = 5;
     for (int waited = 0; answer.pending() && !m_shutDown && waited < timeoutMs; waited += kStepMs)
         m_clock.wait(kStepMs);
     if (answer.pending())
