@@ -17,19 +17,16 @@ the relay process alone, without the browser's processes; chromium_processes: th
 Chromium among them)
 """
 
-import json
 import os
 import shutil
 import signal
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-STANDIN = os.path.join(ROOT, "tests", "fixtures", "whatsapp-standin", "server.py")
+from relay_bench import call, end, install, start, start_standin
+
 TICKS = os.sysconf("SC_CLK_TCK")
 CHROMIUM = os.path.realpath("/usr/lib/chromium/chromium")
 
@@ -37,18 +34,6 @@ CHROMIUM = os.path.realpath("/usr/lib/chromium/chromium")
 def fail(text):
     print(f"idle_relay: {text}", file=sys.stderr)
     sys.exit(1)
-
-
-def call(base, path, method="GET", timeout=120):
-    request = urllib.request.Request(base + path, method=method, data=b"" if method == "POST" else None)
-    with urllib.request.urlopen(request, timeout=timeout) as reply:
-        return json.load(reply)
-
-
-def copy_name(folder):
-    # "Parlomat" + the first folder below the root + ".exe", as the notifier names the copy.
-    first = folder.strip("/").split("/")[0]
-    return f"Parlomat{first.strip()}.exe"
 
 
 def stat_of(pid):
@@ -108,14 +93,6 @@ def memory_kib(pid):
     return values["VmRSS:"], values["Pss:"]
 
 
-def end(process, seconds):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(seconds)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
 
 
 def main():
@@ -128,34 +105,15 @@ def main():
         fail("no display; run it under xvfb-run")
 
     work = tempfile.mkdtemp(prefix="idle-relay-", dir=os.path.dirname(program))
-    folder = os.path.join(work, "Notificacao") + "/"
-    for sub in ("EnvioWhats/Enviados", "EnvioWhats/NaoEnviados"):
-        os.makedirs(folder + sub)
-    open(folder + "libcef.dll", "wb").close()
-    relay_path = folder + copy_name(folder)
-    shutil.copy2(program, relay_path)
     log_path = os.path.join(work, "relay.log")
-
-    server = subprocess.Popen(
-        ["/usr/bin/python3", STANDIN, "--port", "0", "--state-dir", os.path.join(work, "standin")],
-        stdout=subprocess.PIPE,
-        text=True,
-    )
+    server, base = start_standin(work)
     relay = None
     ok = False
     try:
-        line = server.stdout.readline().split()
-        if len(line) != 2 or line[0] != "PORT":
+        if not base:
             fail("the stand-in did not say its port")
-        base = f"http://127.0.0.1:{line[1]}/"
-        with open(folder + "enderecos.ini", "wb") as f:
-            f.write(f"[ENDERECOS]\r\nWhatsAppWeb={base}\r\nScriptWAPI={base}wapi.js\r\n".encode())
-
-        env = dict(os.environ, LANG=os.environ.get("LANG", "C.UTF-8"), QT_QPA_PLATFORM="xcb")
-        if os.geteuid() == 0:
-            env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
-        with open(log_path, "wb") as log:
-            relay = subprocess.Popen([relay_path], cwd=folder, env=env, stdout=log, stderr=subprocess.STDOUT)
+        folder, relay_path = install(program, work, base)
+        relay = start(relay_path, folder, log_path)
 
         if not call(base, "control/state?until=qr&timeout=90000")["waited"]:
             fail(f"the relay never showed the QR code (log: {log_path})")

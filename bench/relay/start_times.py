@@ -17,64 +17,19 @@ kept_connected_ms=..
 (a kept login that showed a QR code would never log in: nobody scans it the second time)
 """
 
-import json
 import os
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-STANDIN = os.path.join(ROOT, "tests", "fixtures", "whatsapp-standin", "server.py")
+from relay_bench import call, end, install, start, start_standin
 
 
 def fail(text):
     print(f"start_times: {text}", file=sys.stderr)
     sys.exit(1)
-
-
-def call(base, path, method="GET", timeout=150):
-    request = urllib.request.Request(base + path, method=method, data=b"" if method == "POST" else None)
-    with urllib.request.urlopen(request, timeout=timeout) as reply:
-        return json.load(reply)
-
-
-def copy_name(folder):
-    first = folder.strip("/").split("/")[0]
-    return f"Parlomat{first.strip()}.exe"
-
-
-def end(process, seconds):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(seconds)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-
-
-def install(program, work, base):
-    folder = os.path.join(work, "Notificacao") + "/"
-    for sub in ("EnvioWhats/Enviados", "EnvioWhats/NaoEnviados"):
-        os.makedirs(folder + sub, exist_ok=True)
-    open(folder + "libcef.dll", "wb").close()
-    relay_path = folder + copy_name(folder)
-    shutil.copy2(program, relay_path)
-    with open(folder + "enderecos.ini", "wb") as f:
-        f.write(f"[ENDERECOS]\r\nWhatsAppWeb={base}\r\nScriptWAPI={base}wapi.js\r\n".encode())
-    return folder, relay_path
-
-
-def start(relay_path, folder, log_path):
-    env = dict(os.environ, LANG=os.environ.get("LANG", "C.UTF-8"), QT_QPA_PLATFORM="xcb")
-    if os.geteuid() == 0:
-        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
-    log = open(log_path, "ab")
-    return subprocess.Popen([relay_path], cwd=folder, env=env, stdout=log, stderr=subprocess.STDOUT)
 
 
 def sent_texts(base):
@@ -90,18 +45,12 @@ def main():
         fail("no display; run it under xvfb-run")
 
     work = tempfile.mkdtemp(prefix="start-times-", dir=os.path.dirname(program))
-    server = subprocess.Popen(
-        ["/usr/bin/python3", STANDIN, "--port", "0", "--state-dir", os.path.join(work, "standin")],
-        stdout=subprocess.PIPE,
-        text=True,
-    )
+    server, base = start_standin(work)
     relay = None
     ok = False
     try:
-        line = server.stdout.readline().split()
-        if len(line) != 2 or line[0] != "PORT":
+        if not base:
             fail("the stand-in did not say its port")
-        base = f"http://127.0.0.1:{line[1]}/"
         for run in range(1, runs + 1):
             run_dir = os.path.join(work, f"run{run}")
             folder, relay_path = install(program, run_dir, base)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -60,10 +61,11 @@ protected:
     }
     DevToolsSession* page() const { return browser->pageSession(); }
     std::optional<TPageAnswer> call(const QString& script, int ms = 10000) {
-        std::optional<TPageAnswer> result;
-        answers.run(*page(), script, [&result](TPageAnswer a) { result = a; });
-        waitUntil([&] { return result.has_value(); }, ms);
-        return result;
+        // An answer may come after this has stopped waiting for it.
+        const auto result = std::make_shared<std::optional<TPageAnswer>>();
+        answers.run(*page(), script, [result](TPageAnswer a) { *result = a; });
+        waitUntil([&] { return result->has_value(); }, ms);
+        return *result;
     }
 
     SystemClock clock;
