@@ -128,7 +128,7 @@ def main():
             fail(f"the relay ended (status {relay.returncode}, log: {log_path})")
 
         before = tree(relay.pid)
-        start = time.monotonic()
+        began = time.monotonic()
         # Memory is the median of readings spread over the window: a page's heap rises and falls
         # with its collections, and one reading may catch either.
         readings = []
@@ -136,7 +136,7 @@ def main():
             time.sleep(seconds / SAMPLES)
             readings.append(summed(tree(relay.pid)) + (memory_kib(relay.pid)[1],))
         after = tree(relay.pid)
-        elapsed = time.monotonic() - start
+        elapsed = time.monotonic() - began
 
         def percent(ticks):
             return 100.0 * ticks / TICKS / elapsed
