@@ -24,6 +24,14 @@ QDateTime dateTimeOf(const QString& text) {
     return QDateTime::fromString(text, dateTimeFormat);
 }
 
+// A reason may carry line breaks (a program's output); the file keeps one line per key.
+QString oneLine(QString text) {
+    text.replace(u"\r\n"_qs, u" "_qs);
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text.trimmed();
+}
+
 // The largest file a reader takes: a state is a few hundred bytes.
 constexpr qint64 maxFileSize = 64 * 1024;
 
@@ -31,6 +39,10 @@ constexpr qint64 maxFileSize = 64 * 1024;
 
 QString fileName() {
     return HandOff::handOffFolder() + QStringLiteral("estado.ini");
+}
+
+QString erroText(const State& state) {
+    return state.erro.isEmpty() ? QString() : QStringLiteral("Erro: ") + state.erro;
 }
 
 QString estadoText(Estado estado) {
@@ -45,13 +57,15 @@ QString estadoText(Estado estado) {
         return QStringLiteral("Desconectado");
     case Estado::Encerrado:
         return QStringLiteral("Encerrado");
+    case Estado::Reconectando:
+        return QStringLiteral("Reconectando");
     }
     return {};
 }
 
 std::optional<Estado> estadoOf(const QString& text) {
     for (Estado estado : {Estado::Iniciando, Estado::AguardandoLogin, Estado::Conectado, Estado::Desconectado,
-                          Estado::Encerrado}) {
+                          Estado::Encerrado, Estado::Reconectando}) {
         if (text.compare(estadoText(estado), Qt::CaseInsensitive) == 0)
             return estado;
     }
@@ -65,7 +79,9 @@ QByteArray toBytes(const State& state) {
                             u"Atualizado="_qs + dateTimeText(state.atualizado),
                             u"Computador="_qs + state.computador,
                             u"UltimoEnvio="_qs + dateTimeText(state.ultimoEnvio),
-                            u"FilaPendente="_qs + QString::number(state.filaPendente)};
+                            u"FilaPendente="_qs + QString::number(state.filaPendente),
+                            u"Sessao="_qs + state.sessao,
+                            u"Erro="_qs + oneLine(state.erro)};
     return Ansi::encode(QString(lines.join(u"\r\n"_qs) + u"\r\n"_qs));
 }
 
@@ -88,6 +104,8 @@ std::optional<State> parse(QByteArrayView bytes) {
     state.filaPendente = value(u"FilaPendente"_qs).toInt(&counted);
     if (!counted || state.filaPendente < 0)
         state.filaPendente = 0;
+    state.sessao = value(u"Sessao"_qs);
+    state.erro = value(u"Erro"_qs);
     return state;
 }
 

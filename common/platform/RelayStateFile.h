@@ -13,7 +13,8 @@
 // one section "PARLOMAT", written under a temporary name and renamed like every hand-off file.
 namespace RelayStateFile {
 
-enum class Estado { Iniciando, AguardandoLogin, Conectado, Desconectado, Encerrado };
+// `Reconectando`: the browser went away and the relay is bringing it back; nothing is sent meanwhile.
+enum class Estado { Iniciando, AguardandoLogin, Conectado, Desconectado, Encerrado, Reconectando };
 
 struct State {
     Estado estado = Estado::Iniciando;
@@ -22,7 +23,13 @@ struct State {
     QString computador;    // the computer the relay runs on
     QDateTime ultimoEnvio; // when a text or file last went to the page; invalid before the first
     int filaPendente = 0;  // queue rows waiting
+    QString sessao;        // this run of the relay: the lease that one relay per installation keeps
+    QString
+        erro; // why the relay cannot do its work ("o navegador não inicia: ..."); empty when nothing is wrong
 };
+
+// The line a workstation shows for a state with an error: "Erro: " and the error.
+QString erroText(const State& state);
 
 // Relative to the installation folder.
 QString fileName(); // "EnvioWhats/estado.ini"

@@ -38,7 +38,12 @@ QString toolTipLine(WhatsAppAlert::Relay relay, const RelayStateFile::State& sta
     case Relay::Desconectado:
         line += QStringLiteral("desconectado desde ") + sinceText(state.desde, now);
         break;
+    case Relay::Reconectando:
+        line += QStringLiteral("reconectando desde ") + sinceText(state.desde, now);
+        break;
     }
+    if (relay != Relay::Unknown && !state.erro.isEmpty())
+        line += QStringLiteral(u" — ") + RelayStateFile::erroText(state);
     if (waiting > 0)
         line += QStringLiteral(u" — ") + countText(waiting);
     return line;
@@ -57,7 +62,11 @@ QString popupText(WhatsAppAlert::Relay relay, const RelayStateFile::State& state
     const QString first =
         countText(waiting.count) + QStringLiteral(" desde ") + sinceText(waiting.oldest, now);
     QString second = relayName();
-    if (relay == Relay::NotRunning) {
+    if (!state.erro.isEmpty() && relay != WhatsAppAlert::Relay::Unknown) {
+        if (!state.computador.isEmpty())
+            second += QStringLiteral(" em ") + state.computador;
+        second += QStringLiteral(": ") + RelayStateFile::erroText(state);
+    } else if (relay == Relay::NotRunning) {
         second += QStringLiteral(u" não está em execução");
     } else {
         if (!state.computador.isEmpty())
@@ -65,6 +74,7 @@ QString popupText(WhatsAppAlert::Relay relay, const RelayStateFile::State& state
         const QDateTime lastSent = state.ultimoEnvio.isValid() ? state.ultimoEnvio : waiting.oldest;
         second += relay == Relay::AguardandoLogin ? QStringLiteral(": aguardando QR code")
                   : relay == Relay::Iniciando     ? QStringLiteral(": iniciando")
+                  : relay == Relay::Reconectando  ? QStringLiteral(": reconectando")
                   : relay == Relay::Conectado
                       ? QStringLiteral(": conectado, mas nada foi enviado desde ") + sinceText(lastSent, now)
                       : QStringLiteral(": desconectado");
@@ -97,6 +107,8 @@ WhatsAppAlert::Relay WhatsAppAlert::relayOf(const RelayStateFile::ReadResult& re
         return Relay::Desconectado;
     case Estado::Encerrado:
         return Relay::NotRunning;
+    case Estado::Reconectando:
+        return Relay::Reconectando;
     }
     return Relay::Unknown;
 }
@@ -121,12 +133,14 @@ WhatsAppAlert::Outcome WhatsAppAlert::evaluate(const Input& input, const QDateTi
     const WaitingMessages& waiting = input.waiting;
     outcome.toolTipLine = toolTipLine(relay, input.state.state, waiting.count, now);
 
-    if (relay == Relay::Conectado && waiting.count == 0) {
+    const bool failing = relay != Relay::Unknown && !input.state.state.erro.isEmpty();
+    if (relay == Relay::Conectado && waiting.count == 0 && !failing) {
         m_incident = false; // connected again with the backlog drained: the next stop is news
         return outcome;
     }
     const RelayStateFile::State& state = input.state.state;
-    const bool stopped = (relay != Relay::Unknown && relay != Relay::Conectado &&
+    const bool stopped = failing ||
+                         (relay != Relay::Unknown && relay != Relay::Conectado &&
                           !startingRecently(relay, state, input.alertaMinutos, now)) ||
                          sendingStuck(relay, state, waiting);
     const bool overdue = waiting.count > 0 && waiting.oldest.isValid() &&

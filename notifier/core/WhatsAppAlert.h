@@ -22,6 +22,7 @@ public:
         AguardandoLogin,
         Conectado,
         Desconectado,
+        Reconectando,
     };
 
     struct Input {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUuid>
 
 RelayStatePublisher::RelayStatePublisher(const QString& path, const QString& computador, Clock& clock,
                                          std::function<int()> filaPendente, QObject* parent)
@@ -14,6 +15,7 @@ RelayStatePublisher::RelayStatePublisher(const QString& path, const QString& com
     , m_filaPendente(std::move(filaPendente))
     , m_refresh(clock, RelayStateFile::refreshMs, this) {
     m_state.computador = computador;
+    m_state.sessao = QUuid::createUuid().toString(QUuid::WithoutBraces);
     connect(&m_refresh, &Timer::timeout, this, &RelayStatePublisher::publish);
 }
 
@@ -28,6 +30,14 @@ void RelayStatePublisher::setEstado(Estado estado) {
     }
     publish();
     m_refresh.start();
+}
+
+void RelayStatePublisher::setErro(const QString& erro) {
+    if (m_stopped || m_state.erro == erro)
+        return;
+    m_state.erro = erro;
+    if (m_state.desde.isValid())
+        publish();
 }
 
 void RelayStatePublisher::noteSent() {

@@ -25,6 +25,11 @@ public:
     // Writes the state and starts the minute's rewrite; a repeated state keeps its `Desde`.
     void setEstado(Estado estado);
     Estado estado() const { return m_state.estado; }
+    // Why the relay cannot do its work, shown by every workstation until cleared with an empty text.
+    void setErro(const QString& erro);
+    const QString& erro() const { return m_state.erro; }
+    // This run's id, the lease's own.
+    const QString& sessao() const { return m_state.sessao; }
     // A text or file has just gone to the page.
     void noteSent();
     // The last write: the rewrites end, and the file keeps the final state.

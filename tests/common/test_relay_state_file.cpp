@@ -25,6 +25,8 @@ RelayStateFile::State sample() {
     state.computador = u"BALCÃO-01"_qs;
     state.ultimoEnvio = at(13, 58, 2);
     state.filaPendente = 3;
+    state.sessao = u"5f0c"_qs;
+    state.erro = u"o navegador não inicia:\nsaiu com o código 1"_qs;
     return state;
 }
 
@@ -38,7 +40,9 @@ TEST(RelayStateFile, WrittenInTheShopsFormAndReadBack) {
                                 "Atualizado=13/12/2026 14:09:30\r\n"
                                 "Computador=BALC\xC3O-01\r\n"
                                 "UltimoEnvio=13/12/2026 13:58:02\r\n"
-                                "FilaPendente=3\r\n"));
+                                "FilaPendente=3\r\n"
+                                "Sessao=5f0c\r\n"
+                                "Erro=o navegador n\xE3o inicia: saiu com o c\xF3digo 1\r\n"));
 
     const auto back = RelayStateFile::parse(bytes);
     ASSERT_TRUE(back);
@@ -48,9 +52,11 @@ TEST(RelayStateFile, WrittenInTheShopsFormAndReadBack) {
     EXPECT_EQ(back->computador, u"BALCÃO-01"_qs);
     EXPECT_EQ(back->ultimoEnvio, at(13, 58, 2));
     EXPECT_EQ(back->filaPendente, 3);
+    EXPECT_EQ(back->sessao, u"5f0c"_qs);
+    EXPECT_EQ(RelayStateFile::erroText(*back), u"Erro: o navegador não inicia: saiu com o código 1"_qs);
 
     for (Estado estado : {Estado::Iniciando, Estado::AguardandoLogin, Estado::Conectado, Estado::Desconectado,
-                          Estado::Encerrado})
+                          Estado::Encerrado, Estado::Reconectando})
         EXPECT_EQ(RelayStateFile::estadoOf(RelayStateFile::estadoText(estado)), estado);
 }
 
@@ -73,6 +79,12 @@ TEST(RelayStateFile, AnythingButAWholeStateReadsAsNothing) {
     ASSERT_TRUE(state);
     EXPECT_FALSE(state->ultimoEnvio.isValid());
     EXPECT_EQ(state->filaPendente, 0);
+
+    // A state written before the lease and the error were kept.
+    const auto older = RelayStateFile::parse(whole.left(whole.indexOf("Sessao")));
+    ASSERT_TRUE(older);
+    EXPECT_TRUE(older->sessao.isEmpty());
+    EXPECT_TRUE(older->erro.isEmpty());
 }
 
 TEST(RelayStateFile, ReaderTellsMissingFromUnreadable) {

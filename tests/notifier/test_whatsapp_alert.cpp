@@ -18,6 +18,7 @@ enum class State {
     AguardandoLogin,
     Desconectado,
     Encerrado,
+    Reconectando,
     Unchanged, // the relay wrote nothing since the last look
     Missing,
     Garbage,
@@ -34,6 +35,7 @@ struct Step {
     int sentMinutes = -1;         // how long ago the relay last sent (-1: never)
     int sinceMinutes = 60;        // how long the relay has been in its state
     int relayClockMinutes = 0;    // the relay computer's clock against the notifier's
+    const char16_t* erro = u"";   // why the relay says it cannot work
 };
 
 struct Case {
@@ -67,6 +69,7 @@ protected:
         if (step.sentMinutes >= 0)
             s.ultimoEnvio = relayNow.addSecs(-60LL * step.sentMinutes);
         s.computador = u"CAIXA01"_qs;
+        s.erro = QString::fromUtf16(step.erro);
         switch (step.state) {
         case State::Iniciando:
             s.estado = Estado::Iniciando;
@@ -82,6 +85,9 @@ protected:
             break;
         case State::Encerrado:
             s.estado = Estado::Encerrado;
+            break;
+        case State::Reconectando:
+            s.estado = Estado::Reconectando;
             break;
         case State::Unchanged:
         case State::Missing:
@@ -160,6 +166,19 @@ TEST_F(WhatsAppAlertTest, OneWarningPerIncident) {
           {4, S::AguardandoLogin, 11, 14, false},
           {5, S::AguardandoLogin, 12, 15, true}}},
         {"orderly stop", {{1, S::Encerrado, 4, 20, true, u"não está em execução"}}},
+        {"bringing a crashed browser back",
+         {{1, S::Reconectando, 2, 5, false, u"WhatsApp: reconectando desde"}}},
+        {"connected, but the queue database refuses writes",
+         {{1, S::Conectado, 0, 0, false,
+           u"WhatsApp: conectado — Erro: banco de dados da fila não grava: disco cheio", 0, 60, 0,
+           u"banco de dados da fila não grava: disco cheio"},
+          {2, S::Conectado, 3, 12, true,
+           u"Parlomat em CAIXA01: Erro: banco de dados da fila não grava: disco cheio", 0, 60, 0,
+           u"banco de dados da fila não grava: disco cheio"}}},
+        {"ended because the browser does not start",
+         {{1, S::Encerrado, 2, 11, true,
+           u"Parlomat em CAIXA01: Erro: o navegador não inicia: terminou com o código 1", -1, 60, 0,
+           u"o navegador não inicia: terminou com o código 1"}}},
         {"no state while files wait", {{1, S::Missing, 1, 11, true, u"não está em execução"}}},
         {"no state and nothing waits",
          {{1, S::Missing, 0, 0, false, u"WhatsApp: Parlomat não está em execução"}}},
