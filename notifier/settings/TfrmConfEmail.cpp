@@ -116,7 +116,8 @@ TfrmConfEmail::TfrmConfEmail(NotifierContext& context, QWidget* parent)
     , m_context(context)
     , m_relay(std::make_unique<RelayControl>(context.folder(), relayCopyName(context.folder()),
                                              context.clock(), context.prompt()))
-    , m_installation(std::make_unique<PackageInstallation>(context.folder(), context.prompt())) {
+    , m_installation(
+          std::make_unique<PackageInstallation>(context.folder(), context.prompt(), context.clock())) {
     setObjectName(QStringLiteral("frmConfEmail"));
     setWindowTitle(QStringLiteral(u"Configuração de Email e SMS"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
