@@ -112,8 +112,11 @@ void PackageInstallation::VerificaArquivosWhats() {
             emit finished(Result::Busy);
             return;
         }
-        qCInfo(lcPackage).noquote() << "taking over the installation lock of" << taken.holder.computador
-                                    << taken.holder.usuario << taken.holder.inicio.toString(Qt::ISODate);
+        qCInfo(lcPackage).noquote() << "taking over the installation lock"
+                                    << (taken.holder.known
+                                            ? taken.holder.computador + u' ' + taken.holder.usuario
+                                            : QStringLiteral("that cannot be read"))
+                                    << taken.holder.inicio.toString(Qt::ISODate);
         taken = lock->takeOver(taken.holder);
     }
     if (taken.outcome == Outcome::HeldHere || taken.outcome == Outcome::HeldElsewhere) {
