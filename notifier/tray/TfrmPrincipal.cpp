@@ -4,6 +4,7 @@
 
 #include "common/platform/FileError.h"
 #include "common/platform/IniFile.h"
+#include "common/platform/LockedIniFile.h"
 #include "common/platform/MakeFolder.h"
 #include "common/platform/UserError.h"
 #include "common/text/AnsiCodec.h"
@@ -171,7 +172,7 @@ QString TfrmPrincipal::carregaChaveINI(const QString& arquivo, const QString& ch
 void TfrmPrincipal::editaChaveINI(const QString& arquivo, const QString& chave, const QString& subChave,
                                   const QString& valor) const {
     QString reason;
-    if (!IniFile::write(m_folder + arquivo, chave, subChave, valor, &reason))
+    if (!LockedIniFile::write(m_folder + arquivo, chave, subChave, valor, &reason))
         throw FileError(u"Não foi possível gravar a configuração " + subChave + u" em " + m_folder + arquivo +
                         u": " + reason);
 }

@@ -35,8 +35,9 @@ public:
 
     void setListWindows(ListWindows* windows) { m_windows = windows; }
 
-    // Settings file routines; `arquivo` is a file name in the notifier's folder. Writing throws
-    // FileError, and leaves the file as it was, when the file cannot be read or written.
+    // Settings file routines; `arquivo` is a file name in the notifier's folder. Writing rewrites
+    // the file under its lock (LockedIniFile) and throws FileError, leaving the file as it was, when
+    // the lock cannot be taken or the file cannot be read or written.
     QString carregaChaveINI(const QString& arquivo, const QString& chave, const QString& subChave) const;
     void editaChaveINI(const QString& arquivo, const QString& chave, const QString& subChave,
                        const QString& valor) const;
