@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class ListWindows;
 class PopupWindow;
 
@@ -100,8 +102,9 @@ private:
     bool runCheck(int kind);
     bool relayRunning();
     void lookAtWhatsApp();
-    bool announceFirstResult(ResultFolder& folder, const QString& text, FormTarget form,
-                             const QString& picture);
+    // `textOf` gives the pop-up's text for the result at a path.
+    bool announceFirstResult(ResultFolder& folder, const std::function<QString(const QString&)>& textOf,
+                             FormTarget form, const QString& picture);
 
     QString m_folder;
     Clock& m_clock;
