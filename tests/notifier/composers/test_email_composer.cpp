@@ -1,0 +1,537 @@
+// The e-mail composer: showing, the bars' commands on the letter, models, placeholders at the caret,
+// saving, exporting and sending through a recording channel.
+#include "FakeChannels.h"
+#include "ScriptedDialogs.h"
+#include "ScriptedPrompt.h"
+#include "TempInstall.h"
+
+#include "common/text/AnsiCodec.h"
+#include "notifier/composers/LetterEditor.h"
+#include "notifier/composers/LetterFile.h"
+#include "notifier/composers/LetterMarkup.h"
+#include "notifier/composers/ProgressPanel.h"
+#include "notifier/composers/TfrmEmail.h"
+
+#include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class EmailComposer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        install.writeFile(u"Cartas/Email/Padrão.html"_qs,
+                          Ansi::encode(u"<html><body><p>Olá, $$PRIM_NOME! Parabéns.</p></body></html>"_qs));
+        install.writeFile(u"Cartas/Email/Natal.html"_qs, "<p>Feliz Natal</p>");
+        frm = std::make_unique<TfrmEmail>(
+            ComposerContext{install.folder(), prompt, dialogs, [](const QString& s) { return s; },
+                            [this] { return clientes; }, [this] { return int(clientes.size()); }},
+            canal);
+    }
+
+    QString body() { return frm->editor()->bodyHtml(); }
+
+    // Puts the caret at `from`, selecting up to `to` when given.
+    void select(int from, int to = -1) {
+        QTextCursor cursor = frm->editor()->textCursor();
+        cursor.setPosition(from);
+        if (to >= 0)
+            cursor.setPosition(to, QTextCursor::KeepAnchor);
+        frm->editor()->setTextCursor(cursor);
+    }
+
+    // Puts `html` in place of the whole letter, as an edit.
+    void replaceLetter(const QString& html) {
+        QTextCursor all(frm->editor()->document());
+        all.select(QTextCursor::Document);
+        all.insertHtml(html);
+    }
+
+    // Shows the window with the default letter.
+    void showAndWait() {
+        frm->show();
+        EXPECT_EQ(frm->editor()->url(), QUrl::fromLocalFile(install.path(u"Cartas/Email/Padrão.html"_qs)));
+    }
+
+    TempInstall install;
+    ScriptedPrompt prompt;
+    ScriptedDialogs dialogs;
+    RecordingEmail canal;
+    QList<Destinatario> clientes{{u"JOSE DA SILVA"_qs, u"12/05/1980"_qs, u"jose@x.com"_qs, {}},
+                                 {u"ANA LIMA"_qs, u"13/12/1990"_qs, u"ana@x.com"_qs, {}}};
+    std::unique_ptr<TfrmEmail> frm;
+};
+
+} // namespace
+
+TEST_F(EmailComposer, ShowingLoadsTheDefaultLetterEditableWithItsAccents) {
+    showAndWait();
+    EXPECT_EQ(frm->assunto()->text(), u"Feliz Aniversário"_qs);
+    EXPECT_EQ(frm->arquivoAberto(), install.path(u"Cartas/Email/Padrão.html"_qs));
+    EXPECT_TRUE(frm->novaCarta());
+    ASSERT_EQ(frm->modelos()->count(), 2);
+    EXPECT_EQ(frm->modelos()->itemText(0), u"Natal"_qs);
+    EXPECT_EQ(frm->modelos()->itemText(1), u"Padrão"_qs);
+    EXPECT_GT(frm->fonte()->count(), 0);
+    EXPECT_EQ(frm->tamanho()->count(), 6);
+    EXPECT_EQ(body(), u"<body><p>Olá, $$PRIM_NOME! Parabéns.</p></body>"_qs);
+
+    // Typed text lands in the letter.
+    select(4);
+    frm->editor()->setFocus();
+    QTest::keyClicks(frm->editor(), u"querido"_qs);
+    EXPECT_TRUE(body().contains(u"Olá,querido $$PRIM_NOME"_qs)) << body().toStdString();
+
+    // A model by its listed name.
+    emit frm->modelos()->activated(0);
+    EXPECT_EQ(body(), u"<body><p>Feliz Natal</p></body>"_qs);
+    EXPECT_EQ(frm->arquivoAberto(), install.path(u"Cartas/Email/Natal.html"_qs));
+}
+
+TEST_F(EmailComposer, VariaveisPastesThePlaceholderAtTheCaret) {
+    showAndWait();
+    select(3);
+    emit frm->variaveis()->activated(2);
+    EXPECT_TRUE(body().contains(u"Olá$$NOME_COMPLETO, $$PRIM_NOME"_qs)) << body().toStdString();
+    // The empty entry puts nothing.
+    emit frm->variaveis()->activated(0);
+    EXPECT_EQ(frm->editor()->toPlainText(), u"Olá$$NOME_COMPLETO, $$PRIM_NOME! Parabéns."_qs);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"$$NOME_COMPLETO"_qs);
+}
+
+TEST_F(EmailComposer, SavingPaths) {
+    QSignalSpy saved(frm.get(), &TfrmEmail::salvo);
+    showAndWait();
+    // A new letter: "Salvar" asks for a name; cancelling does nothing.
+    frm->action(u"Salvar"_qs)->trigger();
+    EXPECT_TRUE(prompt.shown.isEmpty());
+    ASSERT_EQ(dialogs.asked.size(), 1);
+    EXPECT_EQ(dialogs.asked[0], u"save "_qs + install.path(u"Cartas/Email/"_qs) +
+                                    u" Arquivos html|*.html|Arquivos htm|*.htm|Todos Arquivos|*.*");
+
+    dialogs.files = {install.path(u"Cartas/Email/carta"_qs)};
+    frm->action(u"Salvar"_qs)->trigger();
+    ASSERT_EQ(saved.size(), 1);
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_EQ(prompt.shown[0].title, u"Salvar"_qs);
+    EXPECT_EQ(prompt.shown[0].text, u"Arquivo Salvo."_qs);
+    EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Information);
+    const QByteArray written = install.readFile(u"Cartas/Email/carta.html"_qs);
+    EXPECT_TRUE(written.contains("<meta charset=\"utf-8\">"));
+    EXPECT_TRUE(written.contains(u"Olá, $$PRIM_NOME! Parabéns."_qs.toUtf8()));
+    EXPECT_FALSE(frm->novaCarta());
+    // "Salvar como" leaves the open file as it was: "Salvar" now writes the default letter.
+    EXPECT_EQ(frm->arquivoAberto(), install.path(u"Cartas/Email/Padrão.html"_qs));
+    frm->action(u"Salvar"_qs)->trigger();
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_TRUE(install.readFile(u"Cartas/Email/Padrão.html"_qs).contains("<meta charset=\"utf-8\">"));
+
+    // The saved letter opens again the same, accents included.
+    dialogs.files = {install.path(u"Cartas/Email/carta.html"_qs)};
+    frm->action(u"Abrir"_qs)->trigger();
+    EXPECT_TRUE(body().contains(u"Olá, $$PRIM_NOME! Parabéns."_qs));
+    EXPECT_EQ(frm->arquivoAberto(), install.path(u"Cartas/Email/carta.html"_qs));
+
+    // A folder that does not exist.
+    prompt.shown.clear();
+    dialogs.files = {install.path(u"sumiu/carta.htm"_qs)};
+    frm->action(u"Salvar como"_qs)->trigger();
+    ASSERT_EQ(saved.size(), 3);
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_EQ(prompt.shown[0].text, u"Erro ao Salvar como."_qs);
+    EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Error);
+
+    // A name whose suffix the composer adds may name a file that exists: it asks first ("Não").
+    const QByteArray before = install.readFile(u"Cartas/Email/carta.html"_qs);
+    dialogs.files = {install.path(u"Cartas/Email/carta"_qs)};
+    frm->action(u"Salvar como"_qs)->trigger();
+    ASSERT_EQ(prompt.shown.size(), 2);
+    EXPECT_TRUE(prompt.shown[1].question);
+    EXPECT_EQ(prompt.shown[1].preselected, Prompt::Answer::No);
+    EXPECT_EQ(saved.size(), 3);
+    EXPECT_EQ(install.readFile(u"Cartas/Email/carta.html"_qs), before);
+}
+
+TEST_F(EmailComposer, ExportAndSendRefuseTwoPicturesOrAPng) {
+    showAndWait();
+    const QString two = QStringLiteral(u"Não é possível inserir mais de uma imagem!");
+    const QString jpg = QStringLiteral(u"Para exportação html é permitido apenas imagem com extensão .jpg!");
+    replaceLetter(u"<p>a<img src=\"a.jpg\"><img src=\"b.jpg\"></p>"_qs);
+    frm->action(u"Exportar html"_qs)->trigger();
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_EQ(prompt.shown[0].text, two);
+    EXPECT_EQ(prompt.shown[0].title, u"Aviso"_qs);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(u">a<IMG src=\"a.jpg\" /><IMG"_qs))
+        << QGuiApplication::clipboard()->text().toStdString();
+
+    QSignalSpy ended(frm.get(), &TfrmEmail::envioTerminado);
+    frm->btnEnviar()->click();
+    ASSERT_EQ(ended.size(), 1);
+    replaceLetter(u"<p><img src=\"/f/FOTO.png\"></p>"_qs);
+    frm->btnEnviar()->click();
+    ASSERT_EQ(ended.size(), 2);
+    ASSERT_EQ(prompt.shown.size(), 3);
+    EXPECT_EQ(prompt.shown[1].text, two);
+    EXPECT_EQ(prompt.shown[2].text, jpg);
+    EXPECT_TRUE(canal.sent.isEmpty());
+}
+
+TEST_F(EmailComposer, SendFillsEachLetterAndHandsThePictureByItsPath) {
+    showAndWait();
+    frm->assunto()->clear();
+    frm->btnEnviar()->click();
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_EQ(prompt.shown[0].text, u"Informe o assunto do email!"_qs);
+    EXPECT_TRUE(canal.sent.isEmpty());
+
+    prompt.shown.clear();
+    frm->assunto()->setText(u"Parabéns"_qs);
+    const QString foto = install.path(u"fotos/bolo de festa.jpg"_qs);
+    install.writeFile(u"fotos/bolo de festa.jpg"_qs, QByteArray("\xFF\xD8\xFF\xE0", 4) + "JFIF");
+    dialogs.files = {foto};
+    select(int(frm->editor()->toPlainText().size()));
+    frm->action(u"Imagem"_qs)->trigger();
+    ASSERT_TRUE(body().contains(u"<img"_qs));
+
+    QStringList panel;
+    canal.afterSend = [&] { panel << frm->progresso()->caption()->text(); };
+    QSignalSpy ended(frm.get(), &TfrmEmail::envioTerminado);
+    frm->btnEnviar()->click();
+    ASSERT_EQ(ended.size(), 1);
+    ASSERT_EQ(canal.sent.size(), 2);
+    EXPECT_EQ(panel, (QStringList{u"Enviando: 1 / 2"_qs, u"Enviando: 2 / 2"_qs}));
+    EXPECT_TRUE(canal.sent[0].corpo.contains(u"Olá, JOSE! Parabéns.<IMG src=\""_qs + foto + u'"'))
+        << canal.sent[0].corpo.toStdString();
+    EXPECT_TRUE(canal.sent[1].corpo.contains(u"Olá, ANA!"_qs));
+    EXPECT_EQ(canal.sent[1].destinatario, u"ana@x.com"_qs);
+    EXPECT_EQ(canal.sent[1].assunto, u"Parabéns"_qs);
+    EXPECT_FALSE(frm->progresso()->isVisible());
+    EXPECT_EQ(prompt.shown.last().text, u"Email(s) enviado(s)!"_qs);
+    // The letter on disk keeps what the editor wrote.
+    EXPECT_TRUE(body().contains(u"src=\"file:///"_qs));
+
+    // "Parar" on the panel ends the walk after the message on its way.
+    canal.sent.clear();
+    canal.afterSend = [&] { frm->progresso()->parar()->click(); };
+    frm->btnEnviar()->click();
+    ASSERT_EQ(ended.size(), 2);
+    EXPECT_EQ(canal.sent.size(), 1);
+    EXPECT_EQ(prompt.shown.last().text, u"Envio interrompido: 1 de 2 email(s) enviado(s)."_qs);
+    EXPECT_TRUE(frm->btnEnviar()->isEnabled());
+}
+
+TEST_F(EmailComposer, ALetterNeitherRunsScriptsNorLoadsFromTheNetwork) {
+    install.writeFile(u"Cartas/Email/Padrão.html"_qs,
+                      "<html><head><meta http-equiv=\"refresh\" content=\"0;url=https://example.invalid/\">"
+                      "</head><body><p id=\"p\">x</p><img src=\"https://example.invalid/a.jpg\">"
+                      "<script>document.getElementById('p').textContent = 'ran'</script></body></html>");
+    showAndWait();
+    EXPECT_EQ(frm->editor()->toPlainText().trimmed(), u"x\uFFFC"_qs);
+    frm->editor()->document()->documentLayout()->documentSize();
+    EXPECT_TRUE(frm->editor()
+                    ->document()
+                    ->resource(QTextDocument::ImageResource, QUrl(u"https://example.invalid/a.jpg"_qs))
+                    .value<QImage>()
+                    .isNull());
+    EXPECT_EQ(frm->editor()->url(), QUrl::fromLocalFile(install.path(u"Cartas/Email/Padrão.html"_qs)));
+}
+
+TEST_F(EmailComposer, APictureOfTheLettersFolderGoesToTheCustomersTickedWhenItOpened) {
+    install.writeFile(
+        u"Cartas/Email/Padrão.html"_qs,
+        u"<html><body><p>Olá, $$PRIM_NOME!</p><img src=\"bolo.jpg\"></body></html>"_qs.toUtf8());
+    install.writeFile(u"Cartas/Email/bolo.jpg"_qs, QByteArray("\xFF\xD8\xFF\xE0", 4) + "JFIF");
+    showAndWait();
+    // The list is read again meanwhile: the composer keeps the customers it opened with.
+    clientes.clear();
+    QSignalSpy ended(frm.get(), &TfrmEmail::envioTerminado);
+    frm->btnEnviar()->click();
+    ASSERT_EQ(ended.size(), 1);
+    ASSERT_EQ(canal.sent.size(), 2);
+    EXPECT_EQ(canal.sent[1].destinatario, u"ana@x.com"_qs);
+    EXPECT_TRUE(
+        canal.sent[0].corpo.contains(u"<IMG src=\""_qs + install.path(u"Cartas/Email/bolo.jpg"_qs) + u'"'))
+        << canal.sent[0].corpo.toStdString();
+    EXPECT_EQ(prompt.shown.last().text, u"Email(s) enviado(s)!"_qs);
+}
+
+TEST_F(EmailComposer, ClosesWhenAskedOnceTheWalkHasEnded) {
+    showAndWait();
+    QSignalSpy ended(frm.get(), &TfrmEmail::envioTerminado);
+    // Asked while the closing message is up.
+    prompt.whileShown = [this](const ScriptedPrompt::Shown& shown) {
+        if (shown.text == u"Email(s) enviado(s)!")
+            frm->close();
+    };
+    frm->btnEnviar()->click();
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_FALSE(frm->isVisible());
+
+    // Asked during the walk: the walk goes on to its end, then the window closes.
+    prompt.whileShown = nullptr;
+    canal.sent.clear();
+    showAndWait();
+    canal.afterSend = [this] { frm->close(); };
+    frm->btnEnviar()->click();
+    ASSERT_EQ(ended.size(), 2);
+    EXPECT_EQ(canal.sent.size(), 2);
+    EXPECT_FALSE(frm->isVisible());
+}
+
+namespace {
+
+bool hasFamily(const QTextCharFormat& format, const QString& family) {
+    return format.font().family() == family || format.font().families().contains(family);
+}
+
+// The format of the first character of `text` in `doc`.
+QTextCharFormat formatOf(QTextDocument* doc, const QString& text) {
+    const QTextCursor found = doc->find(text);
+    if (found.isNull())
+        return {};
+    QTextCursor at(doc);
+    at.setPosition(found.selectionStart() + 1);
+    return at.charFormat();
+}
+
+QTextBlock blockOf(QTextDocument* doc, const QString& text) {
+    const QTextCursor found = doc->find(text);
+    return found.isNull() ? QTextBlock() : doc->findBlock(found.selectionStart());
+}
+
+// The name of the letter's picture, empty without one.
+QString pictureName(QTextDocument* doc) {
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat())
+                return it.fragment().charFormat().toImageFormat().name();
+        }
+    }
+    return {};
+}
+
+bool hasRule(QTextDocument* doc) {
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            return true;
+    }
+    return false;
+}
+
+// One command of the bars, given on the word "querido" of the first paragraph, and what it made.
+struct Command {
+    const char* name;
+    std::function<void()> apply;
+    std::function<void(QTextDocument*)> check;
+};
+
+} // namespace
+
+class EmailCommands : public EmailComposer {
+protected:
+    void SetUp() override {
+        EmailComposer::SetUp();
+        install.writeFile(u"Cartas/Email/Padrão.html"_qs,
+                          u"<html><body><p>Olá querido cliente</p><p>Até logo</p></body></html>"_qs.toUtf8());
+        foto = install.path(u"fotos/bolo.jpg"_qs);
+        QImage picture(16, 12, QImage::Format_RGB32);
+        picture.fill(Qt::yellow);
+        install.writeFile(u"fotos/x"_qs, {});
+        picture.save(foto, "JPG");
+    }
+
+    void trigger(const QString& caption) {
+        QAction* action = frm->action(caption);
+        ASSERT_NE(action, nullptr) << caption.toStdString();
+        action->trigger();
+    }
+    void choose(QComboBox* combo, int index) {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+
+    QList<Command> commands() {
+        const auto word = [this](const std::function<void()>& then) {
+            return [this, then] {
+                select(4, 11);
+                then();
+            };
+        };
+        const auto at = [](QTextDocument* doc) { return formatOf(doc, u"querido"_qs); };
+        const auto block = [](QTextDocument* doc) { return blockOf(doc, u"querido"_qs); };
+        QList<Command> list = {
+            {"B", word([this] { trigger(u"B"_qs); }),
+             [at](QTextDocument* d) { EXPECT_EQ(at(d).fontWeight(), QFont::Bold); }},
+            {"I", word([this] { trigger(u"I"_qs); }),
+             [at](QTextDocument* d) { EXPECT_TRUE(at(d).fontItalic()); }},
+            {"U", word([this] { trigger(u"U"_qs); }),
+             [at](QTextDocument* d) { EXPECT_TRUE(at(d).fontUnderline()); }},
+            {"B twice", word([this] {
+                 trigger(u"B"_qs);
+                 trigger(u"B"_qs);
+             }),
+             [at](QTextDocument* d) { EXPECT_LE(at(d).fontWeight(), QFont::Normal); }},
+            {"Cor", word([this] {
+                 dialogs.colour = QColor(0xC0, 0x10, 0x20);
+                 trigger(u"Cor"_qs);
+             }),
+             [at](QTextDocument* d) { EXPECT_EQ(at(d).foreground().color(), QColor(0xC0, 0x10, 0x20)); }},
+            {"Fonte:", word([this] { choose(frm->fonte(), frm->fonte()->count() - 1); }),
+             [this, at](QTextDocument* d) {
+                 EXPECT_TRUE(hasFamily(at(d), frm->fonte()->itemText(frm->fonte()->count() - 1)));
+             }},
+            {"Recortar", word([this] { trigger(u"Recortar"_qs); }),
+             [](QTextDocument* d) {
+                 EXPECT_EQ(d->begin().text(), u"Olá  cliente"_qs);
+                 EXPECT_EQ(QGuiApplication::clipboard()->text(), u"querido"_qs);
+             }},
+            {"Copiar", word([this] { trigger(u"Copiar"_qs); }),
+             [](QTextDocument* d) {
+                 EXPECT_EQ(d->begin().text(), u"Olá querido cliente"_qs);
+                 EXPECT_EQ(QGuiApplication::clipboard()->text(), u"querido"_qs);
+             }},
+            {"Colar", word([this] {
+                 QGuiApplication::clipboard()->setText(u"prezado"_qs);
+                 trigger(u"Colar"_qs);
+             }),
+             [](QTextDocument* d) { EXPECT_EQ(d->begin().text(), u"Olá prezado cliente"_qs); }},
+            {"Hiperlink", word([this] {
+                 dialogs.url = u"https://loja.example/ofertas?a=1&b=2"_qs;
+                 trigger(u"Hiperlink"_qs);
+             }),
+             [at](QTextDocument* d) {
+                 EXPECT_TRUE(at(d).isAnchor());
+                 EXPECT_EQ(at(d).anchorHref(), u"https://loja.example/ofertas?a=1&b=2"_qs);
+                 EXPECT_FALSE(formatOf(d, u"cliente"_qs).isAnchor());
+             }},
+            {"Hiperlink without a selection",
+             [this] {
+                 select(4);
+                 dialogs.url = u"https://loja.example/"_qs;
+                 trigger(u"Hiperlink"_qs);
+             },
+             [](QTextDocument* d) {
+                 EXPECT_EQ(formatOf(d, u"loja.example"_qs).anchorHref(), u"https://loja.example/"_qs);
+                 EXPECT_FALSE(formatOf(d, u"querido"_qs).isAnchor());
+             }},
+            {"1. Lista", word([this] { trigger(u"1. Lista"_qs); }),
+             [block](QTextDocument* d) {
+                 ASSERT_NE(block(d).textList(), nullptr);
+                 EXPECT_EQ(block(d).textList()->format().style(), QTextListFormat::ListDecimal);
+                 EXPECT_EQ(blockOf(d, u"logo"_qs).textList(), nullptr);
+             }},
+            {"• Lista", word([this] { trigger(u"• Lista"_qs); }),
+             [block](QTextDocument* d) {
+                 ASSERT_NE(block(d).textList(), nullptr);
+                 EXPECT_EQ(block(d).textList()->format().style(), QTextListFormat::ListDisc);
+             }},
+            {"• Lista twice", word([this] {
+                 trigger(u"• Lista"_qs);
+                 trigger(u"• Lista"_qs);
+             }),
+             [block](QTextDocument* d) { EXPECT_EQ(block(d).textList(), nullptr); }},
+            {"Recuo » twice", word([this] {
+                 trigger(u"Recuo »"_qs);
+                 trigger(u"Recuo »"_qs);
+             }),
+             [block](QTextDocument* d) {
+                 EXPECT_EQ(block(d).blockFormat().leftMargin(), 80);
+                 EXPECT_EQ(blockOf(d, u"logo"_qs).blockFormat().leftMargin(), 0);
+             }},
+            {"Recuo » then « Recuo twice", word([this] {
+                 trigger(u"Recuo »"_qs);
+                 trigger(u"« Recuo"_qs);
+                 trigger(u"« Recuo"_qs);
+             }),
+             [block](QTextDocument* d) { EXPECT_EQ(block(d).blockFormat().leftMargin(), 0); }},
+            {"HR", word([this] { trigger(u"HR"_qs); }), [](QTextDocument* d) { EXPECT_TRUE(hasRule(d)); }},
+            {"Imagem",
+             [this] {
+                 select(4);
+                 dialogs.files = {foto};
+                 trigger(u"Imagem"_qs);
+             },
+             [this](QTextDocument* d) {
+                 const QString name = pictureName(d);
+                 const QUrl url(name);
+                 EXPECT_EQ(url.isLocalFile() ? url.toLocalFile() : name, foto);
+                 EXPECT_EQ(d->begin().text(), u"Olá \uFFFCquerido cliente"_qs);
+             }},
+            {"Esquerda", word([this] {
+                 trigger(u"Direita"_qs);
+                 trigger(u"Esquerda"_qs);
+             }),
+             [block](QTextDocument* d) { EXPECT_TRUE(block(d).blockFormat().alignment() & Qt::AlignLeft); }},
+            {"Centro", word([this] { trigger(u"Centro"_qs); }),
+             [block](QTextDocument* d) {
+                 EXPECT_TRUE(block(d).blockFormat().alignment() & Qt::AlignHCenter);
+                 EXPECT_FALSE(blockOf(d, u"logo"_qs).blockFormat().alignment() & Qt::AlignHCenter);
+             }},
+            {"Direita", word([this] { trigger(u"Direita"_qs); }),
+             [block](QTextDocument* d) { EXPECT_TRUE(block(d).blockFormat().alignment() & Qt::AlignRight); }},
+        };
+        for (int i = 0; i < 6; ++i) {
+            list.append(
+                {"Tamanho:", word([this, i] { choose(frm->tamanho(), i); }), [this, at, i](QTextDocument* d) {
+                     const int html = QList<int>{1, 2, 3, 5, 6, 7}[i];
+                     EXPECT_DOUBLE_EQ(at(d).fontPointSize(), frm->editor()->pointSizeForHtml(html))
+                         << "size " << html;
+                 }});
+        }
+        return list;
+    }
+
+    QString foto;
+};
+
+TEST_F(EmailCommands, EachCommandOfTheBarsChangesTheLetter) {
+    showAndWait();
+    const QString loaded = body();
+    for (const Command& command : commands()) {
+        SCOPED_TRACE(command.name);
+        emit frm->modelos()->activated(frm->modelos()->findText(u"Padrão"_qs));
+        ASSERT_EQ(body(), loaded);
+        command.apply();
+        command.check(frm->editor()->document());
+    }
+}
+
+TEST_F(EmailCommands, SizesFollowTheFontElementAndCancelledDialogsChangeNothing) {
+    // "Tamanho:" gives what <font size> gives in Qt's rich text.
+    QTextDocument font;
+    font.setDefaultFont(frm->editor()->document()->defaultFont());
+    for (int size : {1, 2, 3, 5, 6, 7}) {
+        font.setHtml(u"<font size=\"%1\">x</font>"_qs.arg(size));
+        QTextCursor x(&font);
+        x.movePosition(QTextCursor::NextCharacter);
+        EXPECT_NEAR(QFontInfo(x.charFormat().font()).pointSizeF(), frm->editor()->pointSizeForHtml(size), 0.6)
+            << size;
+    }
+
+    showAndWait();
+    select(4, 11);
+    dialogs.colour.reset();
+    dialogs.url.reset();
+    trigger(u"Cor"_qs);
+    trigger(u"Hiperlink"_qs);
+    trigger(u"Imagem"_qs);
+    EXPECT_FALSE(frm->editor()->edited());
+    EXPECT_EQ(dialogs.asked, QStringList{u"image "_qs + install.path(u"Cartas/Email/"_qs)});
+}
