@@ -535,3 +535,66 @@ TEST_F(EmailCommands, SizesFollowTheFontElementAndCancelledDialogsChangeNothing)
     EXPECT_FALSE(frm->editor()->edited());
     EXPECT_EQ(dialogs.asked, QStringList{u"image "_qs + install.path(u"Cartas/Email/"_qs)});
 }
+
+TEST_F(EmailCommands, TheSentLetterKeepsEachFormatWithoutTheEditorsMarkers) {
+    showAndWait();
+    for (const Command& command : commands()) {
+        SCOPED_TRACE(command.name);
+        emit frm->modelos()->activated(frm->modelos()->findText(u"Padrão"_qs));
+        command.apply();
+        const QString clipboard = QGuiApplication::clipboard()->text();
+        canal.sent.clear();
+        frm->btnEnviar()->click();
+        ASSERT_EQ(canal.sent.size(), 2);
+        QGuiApplication::clipboard()->setText(clipboard);
+        const QString sent = canal.sent[0].corpo;
+        EXPECT_TRUE(sent.startsWith(u"<BODY"_qs) && sent.endsWith(u"</BODY>"_qs)) << sent.toStdString();
+        EXPECT_FALSE(sent.contains(u"qrichtext"_qs)) << sent.toStdString();
+        EXPECT_FALSE(sent.contains(u"-qt-"_qs)) << sent.toStdString();
+        QTextDocument back;
+        back.setHtml(sent);
+        command.check(&back);
+    }
+}
+
+TEST_F(EmailComposer, ALetterNotEditedGoesExactlyAsItWasLoaded) {
+    const QString body =
+        u"<body class=\"carta\" style=\"background:#fee\">\r\n<div style=\"display:flex;gap:8px\">"
+        u"<span data-x=\"1\" style=\"color:#123456; letter-spacing:2px\">Olá $$PRIM_NOME</span><svg "
+        u"width=\"10\">"
+        u"<circle r=\"4\"/></svg></div><!-- nota -->\r\n</body>"_qs;
+    const QString document =
+        u"<!DOCTYPE html>\r\n<html><head><title>Carta</title><style>p { margin: 0 }</style>"
+        u"</head>"_qs +
+        body + u"</html>\r\n";
+    install.writeFile(u"Cartas/Email/Padrão.html"_qs, Ansi::encode(document));
+    showAndWait();
+    const QString expected = LetterMarkup::upperCaseElementNames(body);
+
+    frm->action(u"Exportar html"_qs)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    frm->btnEnviar()->click();
+    ASSERT_EQ(canal.sent.size(), 2);
+    EXPECT_EQ(canal.sent[0].corpo, QString(expected).replace(u"$$PRIM_NOME"_qs, u"JOSE"_qs));
+    dialogs.files = {install.path(u"Cartas/Email/copia.html"_qs)};
+    frm->action(u"Salvar como"_qs)->trigger();
+    EXPECT_EQ(install.readFile(u"Cartas/Email/copia.html"_qs), LetterFile::encodeHtml(document));
+
+    // Once edited, the editor's HTML goes: what Qt's rich text keeps.
+    select(0);
+    QTest::keyClicks(frm->editor(), u"x"_qs);
+    canal.sent.clear();
+    frm->btnEnviar()->click();
+    ASSERT_EQ(canal.sent.size(), 2);
+    const QString sent = canal.sent[0].corpo;
+    EXPECT_TRUE(sent.contains(u">x<SPAN style=\"color:#123456;\">Olá JOSE</SPAN>"_qs)) << sent.toStdString();
+    EXPECT_FALSE(sent.contains(u"<SVG"_qs));
+    EXPECT_FALSE(sent.contains(u"-qt-"_qs) || sent.contains(u"qrichtext"_qs));
+    // The letter saved keeps its head.
+    dialogs.files = {install.path(u"Cartas/Email/copia.html"_qs)};
+    frm->action(u"Salvar como"_qs)->trigger();
+    const QString saved = QString::fromUtf8(install.readFile(u"Cartas/Email/copia.html"_qs));
+    EXPECT_TRUE(saved.contains(u"<title>Carta</title><style>p { margin: 0 }</style>"_qs))
+        << saved.toStdString();
+    EXPECT_TRUE(saved.contains(u">x<span style=\"color:#123456;\">Olá $$PRIM_NOME</span>"_qs));
+}
