@@ -598,3 +598,138 @@ TEST_F(EmailComposer, ALetterNotEditedGoesExactlyAsItWasLoaded) {
         << saved.toStdString();
     EXPECT_TRUE(saved.contains(u">x<span style=\"color:#123456;\">Olá $$PRIM_NOME</span>"_qs));
 }
+
+TEST_F(EmailCommands, ASavedLetterOpensAgainTheSame) {
+    showAndWait();
+    select(4, 11);
+    trigger(u"B"_qs);
+    dialogs.colour = QColor(0x00, 0x80, 0x40);
+    trigger(u"Cor"_qs);
+    choose(frm->tamanho(), 5);
+    trigger(u"Centro"_qs);
+    select(24, 28);
+    dialogs.url = u"https://loja.example/"_qs;
+    trigger(u"Hiperlink"_qs);
+    select(int(frm->editor()->toPlainText().size()));
+    trigger(u"1. Lista"_qs);
+    trigger(u"Recuo »"_qs);
+    dialogs.files = {foto};
+    trigger(u"Imagem"_qs);
+    trigger(u"HR"_qs);
+    const QString before = frm->editor()->bodyHtml();
+
+    dialogs.files = {install.path(u"Cartas/Email/volta"_qs), install.path(u"Cartas/Email/volta.html"_qs)};
+    trigger(u"Salvar como"_qs);
+    trigger(u"Abrir"_qs);
+    ASSERT_EQ(frm->arquivoAberto(), install.path(u"Cartas/Email/volta.html"_qs));
+    EXPECT_EQ(frm->editor()->bodyHtml(), before);
+    // Qt's rich text reads the letter back to the same formats: its own HTML of it is the same again.
+    EXPECT_EQ(LetterMarkup::editorBody(frm->editor()->toHtml()), before);
+    QTextDocument* d = frm->editor()->document();
+    const QTextCharFormat word = formatOf(d, u"querido"_qs);
+    EXPECT_EQ(word.fontWeight(), QFont::Bold);
+    EXPECT_EQ(word.foreground().color(), QColor(0x00, 0x80, 0x40));
+    EXPECT_DOUBLE_EQ(word.fontPointSize(), frm->editor()->pointSizeForHtml(7));
+    EXPECT_TRUE(blockOf(d, u"querido"_qs).blockFormat().alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(formatOf(d, u"logo"_qs).anchorHref(), u"https://loja.example/"_qs);
+    ASSERT_NE(blockOf(d, u"logo"_qs).textList(), nullptr);
+    EXPECT_EQ(blockOf(d, u"logo"_qs).blockFormat().leftMargin(), 40);
+    EXPECT_EQ(pictureName(d), QUrl::fromLocalFile(foto).toString());
+    EXPECT_TRUE(hasRule(d));
+}
+
+namespace {
+
+// The checks of a letter written elsewhere, as Qt's rich text has it.
+void expectBrowserFormatting(QTextDocument* d) {
+    const QTextCharFormat title = formatOf(d, u"Feliz"_qs);
+    EXPECT_TRUE(hasFamily(title, u"Georgia"_qs));
+    EXPECT_EQ(title.foreground().color(), QColor(u"#0000ff"_qs));
+    EXPECT_GT(QFontInfo(title.font()).pointSizeF(),
+              QFontInfo(formatOf(d, u"negrito"_qs).font()).pointSizeF());
+    EXPECT_TRUE(blockOf(d, u"Feliz"_qs).blockFormat().alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(blockOf(d, u"negrito"_qs).blockFormat().alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(formatOf(d, u"negrito"_qs).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formatOf(d, u"itálico"_qs).fontItalic());
+    EXPECT_TRUE(formatOf(d, u"sublinhado"_qs).fontUnderline());
+    ASSERT_NE(blockOf(d, u"segundo"_qs).textList(), nullptr);
+    EXPECT_EQ(blockOf(d, u"segundo"_qs).textList()->format().style(), QTextListFormat::ListDecimal);
+    ASSERT_NE(blockOf(d, u"marcador"_qs).textList(), nullptr);
+    EXPECT_EQ(blockOf(d, u"marcador"_qs).textList()->format().style(), QTextListFormat::ListDisc);
+    EXPECT_GE(blockOf(d, u"citação"_qs).blockFormat().leftMargin(), 40);
+    EXPECT_TRUE(hasRule(d));
+    EXPECT_NE(d->find(u"célula"_qs).currentTable(), nullptr);
+    EXPECT_EQ(formatOf(d, u"nossa"_qs).anchorHref(), u"https://loja.example/"_qs);
+    EXPECT_EQ(pictureName(d), u"bolo.jpg"_qs);
+}
+
+} // namespace
+
+TEST_F(EmailComposer, LettersWrittenElsewhereOpenWithTheirFormatting) {
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    install.writeFile(u"Cartas/Email/x"_qs, {});
+    ASSERT_TRUE(picture.save(install.path(u"Cartas/Email/bolo.jpg"_qs), "JPG"));
+    // As a browser's editor writes a letter.
+    install.writeFile(
+        u"Cartas/Email/Padrão.html"_qs,
+        u"<html><head><meta charset=\"utf-8\"></head><body>\n"
+        u"<p style=\"text-align: center;\"><font face=\"Georgia\" size=\"5\" color=\"#0000ff\">Feliz dia, "
+        u"$$PRIM_NOME!</font></p>\n"
+        u"<div style=\"text-align: center;\"><b>negrito</b> <i>itálico</i> <u>sublinhado</u></div>\n"
+        u"<ol><li>primeiro</li><li>segundo</li></ol><ul><li>marcador</li></ul>\n"
+        u"<blockquote style=\"margin: 0 0 0 40px; border: none; padding: 0px;\">citação</blockquote><hr>\n"
+        u"<table border=\"1\"><tbody><tr><td>célula</td><td>outra</td></tr></tbody></table>\n"
+        u"<p><a href=\"https://loja.example/\">nossa loja</a></p><p><img src=\"bolo.jpg\"></p>\n"
+        u"</body></html>"_qs.toUtf8());
+    showAndWait();
+    expectBrowserFormatting(frm->editor()->document());
+    frm->editor()->document()->documentLayout()->documentSize();
+    EXPECT_EQ(frm->editor()
+                  ->document()
+                  ->resource(QTextDocument::ImageResource, QUrl(u"bolo.jpg"_qs))
+                  .value<QImage>()
+                  .size(),
+              QSize(20, 10));
+
+    // Edited, saved and opened again, it keeps them.
+    select(int(frm->editor()->toPlainText().size()));
+    QTest::keyClicks(frm->editor(), u"fim"_qs);
+    dialogs.files = {install.path(u"Cartas/Email/editada.html"_qs),
+                     install.path(u"Cartas/Email/editada.html"_qs)};
+    frm->action(u"Salvar como"_qs)->trigger();
+    frm->action(u"Abrir"_qs)->trigger();
+    expectBrowserFormatting(frm->editor()->document());
+
+    // The demo's default letter, and one as the older editor on Windows wrote it.
+    struct Letter {
+        QByteArray html;
+        QString text;
+        QFont::Weight weight;
+        QColor colour;
+        Qt::Alignment alignment;
+    };
+    const QList<Letter> defaults = {
+        {Ansi::encode(u"<html><head><title>Feliz Aniversário</title></head><body>\n<p style=\"font-family: "
+                      u"Arial, sans-serif; font-size: 14pt; color: #b00020\"><b>Feliz aniversário, "
+                      u"$$PRIM_NOME!</b></p>\n<p style=\"font-family: Arial, sans-serif\">Um grande "
+                      u"abraço!</p>\n</body></html>"_qs),
+         u"Feliz aniversário"_qs, QFont::Bold, QColor(0xb0, 0x00, 0x20), Qt::AlignLeft},
+        {Ansi::encode(u"<HTML><HEAD></HEAD>\r\n<BODY>\r\n<P align=center><FONT face=Arial color=#b00020 "
+                      u"size=5><STRONG>Feliz aniversário, $$PRIM_NOME!</STRONG></FONT></P>\r\n<P>Um grande "
+                      u"abraço!</P></BODY></HTML>"_qs),
+         u"Feliz aniversário"_qs, QFont::Bold, QColor(0xb0, 0x00, 0x20), Qt::AlignHCenter},
+    };
+    for (const Letter& letter : defaults) {
+        install.writeFile(u"Cartas/Email/Padrão.html"_qs, letter.html);
+        frm->hide();
+        showAndWait();
+        QTextDocument* d = frm->editor()->document();
+        const QTextCharFormat format = formatOf(d, letter.text);
+        EXPECT_EQ(format.fontWeight(), letter.weight);
+        EXPECT_EQ(format.foreground().color(), letter.colour);
+        EXPECT_TRUE(hasFamily(format, u"Arial"_qs));
+        EXPECT_TRUE(blockOf(d, letter.text).blockFormat().alignment() & letter.alignment);
+        EXPECT_EQ(d->toPlainText().count(u"abraço"_qs), 1);
+    }
+}
