@@ -733,3 +733,28 @@ TEST_F(EmailComposer, LettersWrittenElsewhereOpenWithTheirFormatting) {
         EXPECT_EQ(d->toPlainText().count(u"abraço"_qs), 1);
     }
 }
+
+TEST_F(EmailComposer, EveryControlIsNamedForAssistiveToolsTheEditorAsCarta) {
+    showAndWait();
+    QAccessibleInterface* carta = QAccessible::queryAccessibleInterface(frm->editor());
+    ASSERT_NE(carta, nullptr);
+    EXPECT_EQ(carta->text(QAccessible::Name), u"Carta"_qs);
+    EXPECT_EQ(carta->role(), QAccessible::EditableText);
+    ASSERT_NE(carta->textInterface(), nullptr);
+    EXPECT_EQ(carta->textInterface()->text(0, carta->textInterface()->characterCount()),
+              u"Olá, $$PRIM_NOME! Parabéns."_qs);
+
+    int controls = 0;
+    for (QWidget* w : frm->findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QComboBox*>(w) &&
+            !qobject_cast<QLineEdit*>(w) && !qobject_cast<QTextEdit*>(w))
+            continue;
+        ++controls;
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(w);
+        ASSERT_NE(control, nullptr);
+        EXPECT_FALSE(control->text(QAccessible::Name).isEmpty())
+            << w->metaObject()->className() << " " << w->objectName().toStdString();
+    }
+    // Subject, send, 15 tools, 7 formats, 4 lists, the editor, the progress panel's two boxes and "Parar".
+    EXPECT_EQ(controls, 32);
+}
