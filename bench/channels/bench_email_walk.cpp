@@ -4,10 +4,12 @@
 //   - through its windows, as a user sends them: "Aniversariantes" with every customer ticked,
 //     "Enviar Email", then the composer's "Enviar Email" with the default letter in its editor;
 //   - through one `curl` process per message.
-// Prints the rates, their ratios to curl's, and for each walk the longest time the program's thread
-// did not run its event loop, beside the same windows' floor when idle. Runs on the display it is
-// given, else on the offscreen platform.
-//   bench_email_walk [messages]   (default 100)
+// Prints the rates, their ratios to curl's, for each walk the longest time the program's thread did
+// not run its event loop, beside the same windows' floor when idle, and how often the composer
+// repainted during its walk. Runs on the display it is given, else on the offscreen platform. The
+// waits end local event loops: quitting the application would close its windows.
+//   bench_email_walk [messages [alone|windows|curl]]   (default 100, every part; one part is for
+//   a profiler)
 #include "ListContextIn.h"
 #include "ScriptedPrompt.h"
 #include "SmtpStandIn.h"
@@ -29,12 +31,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -117,8 +119,9 @@ private:
 // Runs the event loop for `ms` milliseconds with the probe on: the floor of the windows now shown.
 qint64 idleFloor(StallProbe& probe, int ms) {
     probe.start();
-    QTimer::singleShot(ms, [] { QCoreApplication::quit(); });
-    QApplication::exec();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
     return probe.stop();
 }
 
@@ -129,8 +132,9 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs) {
     while (!done()) {
         if (waited.elapsed() > timeoutMs)
             return false;
-        QTimer::singleShot(10, [] { QCoreApplication::quit(); });
-        QApplication::exec();
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return true;
 }
@@ -139,7 +143,22 @@ struct WalkFigures {
     double seconds = 0;
     qint64 longestStall = 0;
     qint64 idleStall = 0;
+    int repaints = 0;
     bool clean = false;
+};
+
+// Counts the repaints of a window.
+class RepaintCounter final : public QObject {
+public:
+    explicit RepaintCounter(QWidget* window) { window->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 // The closing message is the only one a clean walk shows; every customer got the letter.
@@ -154,13 +173,11 @@ bool cleanWalk(const ScriptedPrompt& prompt, const SmtpStandIn& server, qsizetyp
     });
 }
 
-// The walk alone, beside a bare window with its progress panel.
+// The walk alone, beside a bare window with its progress panel over it, as in the composer.
 WalkFigures walkAlone(const SmtpStandIn& server, const TempInstall& install, int count) {
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
     auto* panel = new ProgressPanel(true, &window);
-    layout->addWidget(panel);
-    window.resize(640, 200);
+    window.resize(640, 240);
     window.show();
 
     ScriptedPrompt prompt;
@@ -181,15 +198,18 @@ WalkFigures walkAlone(const SmtpStandIn& server, const TempInstall& install, int
     const qsizetype before = server.messages().size();
     const QList<Destinatario> list = customers(count);
     QElapsedTimer walk;
+    QEventLoop loop;
+    const RepaintCounter repaints(&window);
     QTimer::singleShot(0, [&] {
         probe.start();
         walk.start();
         envio.envia(list, count, letter(), u"Feliz Aniversário"_qs, conta);
         figures.seconds = double(walk.elapsed()) / 1000.0;
         figures.longestStall = probe.stop();
-        QCoreApplication::quit();
+        figures.repaints = repaints.count;
+        loop.quit();
     });
-    QApplication::exec();
+    loop.exec();
     figures.clean = cleanWalk(prompt, server, before, count);
     return figures;
 }
@@ -245,17 +265,20 @@ WalkFigures walkFromWindows(const SmtpStandIn& server, const TestAuthority& auth
     figures.idleStall = idleFloor(probe, 2000);
     const qsizetype before = server.messages().size();
     QElapsedTimer walk;
+    QEventLoop loop;
+    const RepaintCounter repaints(composer);
     QObject::connect(composer, &TfrmEmail::envioTerminado, [&] {
         figures.seconds = double(walk.elapsed()) / 1000.0;
         figures.longestStall = probe.stop();
-        QCoreApplication::quit();
+        figures.repaints = repaints.count;
+        loop.quit();
     });
     QTimer::singleShot(0, [&] {
         probe.start();
         walk.start();
         composer->btnEnviar()->click();
     });
-    QApplication::exec();
+    loop.exec();
     figures.clean = cleanWalk(prompt, server, before, count);
     for (const auto& shown : prompt.shown)
         std::fprintf(stderr, "from the windows: %s\n", qPrintable(shown.text));
@@ -308,21 +331,27 @@ int main(int argc, char** argv) {
     install.writeFile(u"enderecos.ini"_qs,
                       QString(u"[ENDERECOS]\r\nCertificadosCA=" + authority.caFile() + u"\r\n").toUtf8());
 
-    const WalkFigures alone = walkAlone(server, install, count);
-    const WalkFigures windows = walkFromWindows(server, authority, count);
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const auto runs = [&only](const char* part) { return only.isEmpty() || only == QLatin1String(part); };
+    const WalkFigures alone = runs("alone") ? walkAlone(server, install, count) : WalkFigures{};
+    const WalkFigures windows = runs("windows") ? walkFromWindows(server, authority, count) : WalkFigures{};
     double curlSeconds = 0;
-    const int curlFailures = curlWalk(server, authority, install, count, curlSeconds);
+    const int curlFailures = runs("curl") ? curlWalk(server, authority, install, count, curlSeconds) : 0;
+    if (!only.isEmpty()) {
+        std::printf("%s: %.3f s\n", qPrintable(only), alone.seconds + windows.seconds + curlSeconds);
+        return 0;
+    }
 
     const double curlRate = count / curlSeconds;
     const auto rate = [count](const WalkFigures& f) { return f.seconds > 0 ? count / f.seconds : 0.0; };
     std::printf("messages=%d walk_seconds=%.3f walk_rate=%.2f curl_seconds=%.3f curl_rate=%.2f ratio=%.3f "
-                "longest_stall_ms=%lld idle_stall_ms=%lld walk_clean=%d "
+                "longest_stall_ms=%lld idle_stall_ms=%lld repaints=%d walk_clean=%d "
                 "window_seconds=%.3f window_rate=%.2f window_ratio=%.3f window_longest_stall_ms=%lld "
-                "window_idle_stall_ms=%lld window_clean=%d curl_failures=%d\n",
+                "window_idle_stall_ms=%lld window_repaints=%d window_clean=%d curl_failures=%d\n",
                 count, alone.seconds, rate(alone), curlSeconds, curlRate, rate(alone) / curlRate,
                 static_cast<long long>(alone.longestStall), static_cast<long long>(alone.idleStall),
-                alone.clean ? 1 : 0, windows.seconds, rate(windows), rate(windows) / curlRate,
+                alone.repaints, alone.clean ? 1 : 0, windows.seconds, rate(windows), rate(windows) / curlRate,
                 static_cast<long long>(windows.longestStall), static_cast<long long>(windows.idleStall),
-                windows.clean ? 1 : 0, curlFailures);
+                windows.repaints, windows.clean ? 1 : 0, curlFailures);
     return alone.clean && windows.clean && curlFailures == 0 ? 0 : 1;
 }
