@@ -13,8 +13,8 @@ ProgressPanel::ProgressPanel(bool withCustomer, QWidget* parent, Clock* clock)
     : QFrame(parent)
     , m_systemClock(clock ? nullptr : std::make_unique<SystemClock>())
     , m_clock(clock ? *clock : *m_systemClock) {
-    m_refresh = new Timer(m_clock, kRefreshMs, this);
-    connect(m_refresh, &Timer::timeout, this, &ProgressPanel::refresh);
+    m_refresh = std::make_unique<Timer>(m_clock, kRefreshMs);
+    connect(m_refresh.get(), &Timer::timeout, this, &ProgressPanel::refresh);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);

@@ -27,8 +27,8 @@ public:
 
     // Shows the panel with `caption` (and the customer). Its boxes hold the texts at once; the
     // window repaints the panel as its event loop next runs (a send lets it run), but at most every
-    // kRefreshMs, then with the latest texts: repainting a window with a browser view in it costs
-    // about as much as sending a message, and a walk sends dozens a second.
+    // kRefreshMs, then with the latest texts: a repaint of a composer's window can cost as much as
+    // sending a message (the whole window is composed again), and a walk sends dozens a second.
     void mostra(const QString& caption, const QString& nome = QString(), const QString& email = QString());
     void esconde();
 
@@ -46,7 +46,8 @@ private:
 
     std::unique_ptr<SystemClock> m_systemClock;
     Clock& m_clock;
-    Timer* m_refresh = nullptr;
+    // Goes before the clock it runs on.
+    std::unique_ptr<Timer> m_refresh;
     // When the panel's texts last went on screen; invalid while it is hidden.
     QDateTime m_refreshed;
     QLabel* m_caption = nullptr;
