@@ -233,7 +233,7 @@ TEST_F(SmtpMailTest, EachMessageHasItsOwnConnectionAndIdentifier) {
 
 TEST_F(SmtpMailTest, AuthoritiesAreReadOnceForManyMessagesAndAgainWhenTheirFileChanges) {
     const QString authorities = install.path(u"ca.pem"_qs);
-    QFile::copy(s_authority->caFile(), authorities);
+    ASSERT_TRUE(QFile::copy(s_authority->caFile(), authorities));
     install.writeFile(u"enderecos.ini"_qs,
                       (u"[ENDERECOS]\r\nCertificadosCA="_qs + authorities + u"\r\n").toUtf8());
     SmtpStandIn server(options(u"starttls"_qs, u"server"_qs));
