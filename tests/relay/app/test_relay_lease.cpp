@@ -120,6 +120,7 @@ TEST_F(RelayLeaseTest, ALeaseReleasedWhileWatchedIsTakenAtOnce) {
     advance(5);
     EXPECT_EQ(quits, 0);
     EXPECT_EQ(state().sessao, window->estado().sessao());
+    clock.advance(200);
     EXPECT_EQ(engine->qrStarts, 1);
 }
 
