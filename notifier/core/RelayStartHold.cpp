@@ -3,15 +3,18 @@
 #include "notifier/core/CoreLog.h"
 
 #include <algorithm>
-#include <utility>
 
 RelayStartHold::RelayStartHold(const QString& computador)
     : m_computador(computador) {}
 
 bool RelayStartHold::mayStart(const QDateTime& now,
                               const std::function<RelayStateFile::ReadResult()>& readState) {
-    if (std::exchange(m_started, false))
+    if (m_started) {
+        if (!m_seen && m_startedAt.msecsTo(now) < kAppearMs)
+            return false;
+        m_started = false;
         ended(readState ? readState() : RelayStateFile::ReadResult{}, now);
+    }
     if (m_until.isValid() && now < m_until)
         return false;
     m_until = {};
@@ -42,12 +45,14 @@ void RelayStartHold::ended(const RelayStateFile::ReadResult& read, const QDateTi
     m_browserFailures = 0;
 }
 
-void RelayStartHold::started() {
+void RelayStartHold::started(const QDateTime& now) {
     m_started = true;
+    m_seen = false;
+    m_startedAt = now;
 }
 
-void RelayStartHold::userAsked() {
+void RelayStartHold::userAsked(const QDateTime& now) {
     m_until = {};
     m_browserFailures = 0;
-    m_started = true;
+    started(now);
 }

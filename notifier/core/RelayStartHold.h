@@ -24,12 +24,20 @@ public:
     explicit RelayStartHold(const QString& computador);
 
     // The relay is not running at `now`: whether to start it now. `readState` reads the relay's
-    // state file; it is read only when a relay started from here has just ended.
+    // state file; it is read only when a relay started from here has just ended. A relay started
+    // less than kAppearMs ago and not yet seen is not started again.
     bool mayStart(const QDateTime& now, const std::function<RelayStateFile::ReadResult()>& readState);
-    // A relay was started on this computer (by the notifier's rule or at the user's request).
-    void started();
-    // The user asked for the relay: no wait, and the next browser failure waits the shortest time.
-    void userAsked();
+    // A program started detached may take a moment to show among the processes: a relay started
+    // and not yet seen is given this long before it counts as ended.
+    static constexpr int kAppearMs = 10000;
+
+    // A relay was started on this computer at `now` (by the notifier's rule).
+    void started(const QDateTime& now);
+    // The relay runs.
+    void running() { m_seen = true; }
+    // The user asked for the relay at `now`, which starts it: no wait, and the next browser failure
+    // waits the shortest time.
+    void userAsked(const QDateTime& now);
 
     // Until when the start waits; invalid when it does not.
     QDateTime heldUntil() const { return m_until; }
@@ -39,6 +47,8 @@ private:
 
     QString m_computador;
     bool m_started = false;
+    bool m_seen = false;
+    QDateTime m_startedAt;
     int m_browserFailures = 0;
     QDateTime m_until;
 };

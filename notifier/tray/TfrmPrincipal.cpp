@@ -309,12 +309,14 @@ void TfrmPrincipal::applyRelayStartRule(bool timerForm) {
     // The watcher also announces results of a relay that was already running when we started.
     if (timerForm)
         m_timerArquivos.start();
-    if (relayRunning())
+    if (relayRunning()) {
+        m_relayHold.running();
         return;
+    }
     if (!m_relayHold.mayStart(m_clock.now(),
                               [this] { return RelayStateFile::read(m_folder + RelayStateFile::fileName()); }))
         return;
-    m_relayHold.started();
+    m_relayHold.started(m_clock.now());
     ExecuteProgram(m_folder + vnomewhats, QString());
 }
 

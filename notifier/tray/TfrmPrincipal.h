@@ -80,7 +80,7 @@ public:
     void resumeChecks() override { m_timerNotificacao.start(); }
     void setConfiguring(bool on) override { formConfig = on; }
     bool configuring() const override { return formConfig; }
-    void relayStartAsked() override { m_relayHold.userAsked(); }
+    void relayStartAsked() override { m_relayHold.userAsked(m_clock.now()); }
 
     TrayIcon& tray() { return m_tray; }
     Timer& timerNotificacao() { return m_timerNotificacao; }

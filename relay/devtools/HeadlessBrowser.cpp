@@ -268,6 +268,7 @@ void HeadlessBrowser::close() {
     if (m_probe) {
         disconnect(m_probe.get(), nullptr, this, nullptr);
         m_probe.reset();
+        m_probeTimer->stop();
     }
     if (!m_process || !m_process->isRunning()) {
         m_state = State::Ended;
@@ -333,6 +334,7 @@ void HeadlessBrowser::endNow() {
     if (m_probe) {
         disconnect(m_probe.get(), nullptr, this, nullptr);
         m_probe.reset();
+        m_probeTimer->stop();
     }
     if (m_process && m_process->isRunning())
         m_process->kill();

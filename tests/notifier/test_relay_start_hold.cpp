@@ -30,7 +30,9 @@ protected:
     // The relay started at the clock's time has ended, leaving `left` in the state file: how many
     // whole seconds the next start waits (probed every second, up to an hour).
     int waitAfterEnd(const RelayStateFile::ReadResult& left) {
-        hold.started();
+        hold.started(clock.now());
+        clock.advance(2000);
+        hold.running();
         clock.advance(20000); // it ran a while
         const QDateTime end = clock.now();
         int reads = 0;
@@ -81,16 +83,36 @@ TEST_F(Hold, WaitsByHowTheRelayEnded) {
 TEST_F(Hold, TheUsersStartWaitsForNothing) {
     for (int failures = 0; failures < 4; ++failures)
         waitAfterEnd(browserFails);
-    hold.started();
+    hold.started(clock.now());
+    hold.running();
     clock.advance(5000);
     EXPECT_FALSE(hold.mayStart(clock.now(), [] { return browserFails; }));
     EXPECT_EQ(clock.now().secsTo(hold.heldUntil()), 30 * 60);
-    hold.userAsked(); // the settings' button starts the relay itself
+    hold.userAsked(clock.now()); // the settings' button starts the relay itself
     EXPECT_FALSE(hold.heldUntil().isValid());
     // That relay's browser fails as well: the shortest wait again.
+    clock.advance(1000);
+    hold.running();
     clock.advance(20000);
     EXPECT_FALSE(hold.mayStart(clock.now(), [] { return browserFails; }));
     EXPECT_EQ(clock.now().secsTo(hold.heldUntil()), 60);
+}
+
+// A relay started detached shows among the processes a moment later: it is not started twice
+// meanwhile, and one that never shows counts as ended.
+TEST_F(Hold, ARelayIsGivenTimeToAppear) {
+    hold.started(clock.now());
+    int reads = 0;
+    const auto read = [&] {
+        ++reads;
+        return otherHoldsLease;
+    };
+    clock.advance(RelayStartHold::kAppearMs - 300);
+    EXPECT_FALSE(hold.mayStart(clock.now(), read));
+    EXPECT_EQ(reads, 0);
+    clock.advance(300);
+    EXPECT_FALSE(hold.mayStart(clock.now(), read)) << "it ended on another computer's lease";
+    EXPECT_EQ(reads, 1);
 }
 
 } // namespace
