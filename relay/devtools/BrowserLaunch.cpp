@@ -35,7 +35,8 @@ BrowserLaunch BrowserLaunch::fromSettings(const QString& programFolder, const QS
     // The relay starts its browser only once the lease is its own: it has seen another computer's
     // lease go three minutes without a rewrite, or ended, before it took it. So a lock of another
     // computer may go when the state file no longer names that computer's running relay.
-    launch.leaseLapsed = [stateFile = QString(programFolder + RelayStateFile::fileName())](const QString& computer) {
+    launch.leaseLapsed = [stateFile =
+                              QString(programFolder + RelayStateFile::fileName())](const QString& computer) {
         using Kind = RelayStateFile::ReadResult::Kind;
         const RelayStateFile::ReadResult read = RelayStateFile::read(stateFile);
         if (read.kind != Kind::Read)
