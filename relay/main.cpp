@@ -14,6 +14,7 @@
 #include "relay/engine/TWhatsEngine.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include <exception>
 #include <memory>
@@ -61,6 +62,12 @@ int main(int argc, char** argv) {
     TfrmPrincipalWS principal(programFolder(), whatsapp, clock, prompt);
     QObject::connect(&principal, &TfrmPrincipalWS::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    // A browser that cannot run ends the relay with the reason in its state file.
+    runtime.onBrowserCannotStart = [&whatsapp](const QString& why) {
+        if (whatsapp.onBrowserCannotStart)
+            whatsapp.onBrowserCannotStart(why);
+    };
+    const auto unhook = qScopeGuard([&runtime] { runtime.onBrowserCannotStart = nullptr; });
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &principal,
                      &TfrmPrincipalWS::finishProgram);

@@ -131,6 +131,29 @@ bool write(const QString& path, const State& state, QString* error) {
     return HandOff::writeFileAtomically(path, toBytes(state), error);
 }
 
+bool holdsLease(const State& state) {
+    return state.estado != Estado::Encerrado && state.estado != Estado::Desconectado;
+}
+
+bool sameComputer(const QString& a, const QString& b) {
+    return a.section(u'.', 0, 0).compare(b.section(u'.', 0, 0), Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+// A function, not a static text: other files' statics are built from it.
+QString browserFailurePrefix() {
+    return QStringLiteral(u"o navegador não inicia: ");
+}
+} // namespace
+
+QString browserFailure(const QString& reason) {
+    return browserFailurePrefix() + reason;
+}
+
+bool isBrowserFailure(const State& state) {
+    return state.erro.startsWith(browserFailurePrefix());
+}
+
 bool isStale(const State& state, const QDateTime& now) {
     return state.atualizado.secsTo(now) > staleSeconds;
 }

@@ -55,6 +55,18 @@ struct ReadResult {
 ReadResult read(const QString& path);
 bool write(const QString& path, const State& state, QString* error = nullptr);
 
+// The relay that wrote `state` has not said that it ended (an orderly stop or a lost session): its
+// lease on the installation holds for as long as it keeps rewriting the file.
+bool holdsLease(const State& state);
+
+// Whether two computer names stand for the same computer (a host name's first label, letter case
+// ignored).
+bool sameComputer(const QString& a, const QString& b);
+
+// The error of a relay whose browser does not start, and whether a state says so.
+QString browserFailure(const QString& reason); // "o navegador não inicia: " + reason
+bool isBrowserFailure(const State& state);
+
 // Whether the relay that wrote `state` has stopped without an orderly stop: its last rewrite is
 // older than three minutes at `now`. Only for a `now` on the relay's own clock.
 bool isStale(const State& state, const QDateTime& now);

@@ -26,6 +26,9 @@ public:
     // it and delete its files.
     virtual void setConfiguring(bool on) = 0;
     virtual bool configuring() const = 0;
+    // The user asked for the relay to start now ("Conectar o WhatsAPP"): whatever wait the
+    // notifier kept before its next start of the relay no longer applies.
+    virtual void relayStartAsked() {}
 
     QString settingsFile() const { return folder() + QStringLiteral("confNotificacao.ini"); }
 };

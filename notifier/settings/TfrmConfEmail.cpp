@@ -599,7 +599,10 @@ void TfrmConfEmail::Button1Click() {
 }
 
 void TfrmConfEmail::Button2Click() {
-    runAction([this] { m_relay->conectar(); });
+    runAction([this] {
+        m_context.relayStartAsked();
+        m_relay->conectar();
+    });
 }
 
 void TfrmConfEmail::Button5Click() {

@@ -6,6 +6,7 @@
 #include "common/platform/IniFile.h"
 #include "common/platform/LockedIniFile.h"
 #include "common/platform/MakeFolder.h"
+#include "common/platform/RelayStateFile.h"
 #include "common/platform/UserError.h"
 #include "common/text/AnsiCodec.h"
 #include "common/text/HandOffFiles.h"
@@ -70,7 +71,8 @@ TfrmPrincipal::TfrmPrincipal(const QString& folder, Clock& clock, Prompt& prompt
     , m_sentFolder(folder + HandOff::sentFolder())
     , m_failedFolder(folder + HandOff::notSentFolder())
     , m_copyData([this](const QByteArray& block) { return WMCopyData(block); })
-    , m_whatsApp(folder, clock) {
+    , m_whatsApp(folder, clock)
+    , m_relayHold(GetComputerNameFunc()) {
     setWindowTitle(NotifierTitles::window());
     connect(&m_timerNotificacao, &Timer::timeout, this,
             [this] { runReportingErrors(m_prompt, [this] { onCheckTick(); }); });
@@ -307,8 +309,14 @@ void TfrmPrincipal::applyRelayStartRule(bool timerForm) {
     // The watcher also announces results of a relay that was already running when we started.
     if (timerForm)
         m_timerArquivos.start();
-    if (relayRunning())
+    if (relayRunning()) {
+        m_relayHold.running();
         return;
+    }
+    if (!m_relayHold.mayStart(m_clock.now(),
+                              [this] { return RelayStateFile::read(m_folder + RelayStateFile::fileName()); }))
+        return;
+    m_relayHold.started(m_clock.now());
     ExecuteProgram(m_folder + vnomewhats, QString());
 }
 

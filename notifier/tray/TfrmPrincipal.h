@@ -7,6 +7,7 @@
 #include "common/process/ProcessTable.h"
 #include "notifier/core/FormTarget.h"
 #include "notifier/core/NotifierContext.h"
+#include "notifier/core/RelayStartHold.h"
 #include "notifier/core/ResultFolder.h"
 #include "notifier/core/WhatsAppMonitor.h"
 #include "notifier/tray/NotificationSound.h"
@@ -54,8 +55,9 @@ public:
     bool VerificaContasPagar();
     bool VerificaLocacao();
 
-    // Starts this installation's relay copy when it is installed and not running. The timer form
-    // also switches the result watcher on.
+    // Starts this installation's relay copy when it is installed and not running, unless the relay
+    // ended in a way that asks the start to wait (RelayStartHold). The timer form also switches the
+    // result watcher on.
     void applyRelayStartRule(bool timerForm);
 
     // The copy-data message: a 102-byte block in, 999 or 0 out.
@@ -78,6 +80,7 @@ public:
     void resumeChecks() override { m_timerNotificacao.start(); }
     void setConfiguring(bool on) override { formConfig = on; }
     bool configuring() const override { return formConfig; }
+    void relayStartAsked() override { m_relayHold.userAsked(m_clock.now()); }
 
     TrayIcon& tray() { return m_tray; }
     Timer& timerNotificacao() { return m_timerNotificacao; }
@@ -85,6 +88,7 @@ public:
     Timer& fechaNotificacao() { return m_fechaNotificacao; }
     Timer& whatsAppLook() { return m_whatsAppLook; }
     int tag() const { return m_tag; }
+    RelayStartHold& relayHold() { return m_relayHold; }
     PopupWindow* currentPopup() const;
     QString copyDataChannelName() const;
 
@@ -129,4 +133,5 @@ private:
     bool m_resultTickRunning = false;
     CopyDataServer m_copyData;
     WhatsAppMonitor m_whatsApp;
+    RelayStartHold m_relayHold;
 };

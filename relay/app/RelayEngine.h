@@ -111,4 +111,6 @@ public:
     std::function<void()> onGetMyNumber;
     std::function<void()> onDisconnected;
     std::function<void()> onDisconnectedBrute;
+    // The browser cannot run (it did not start, or could not be brought back), and why.
+    std::function<void(const QString& reason)> onBrowserCannotStart;
 };

@@ -55,6 +55,11 @@ void RelayStatePublisher::stop(Estado estado) {
     m_refresh.stop();
 }
 
+void RelayStatePublisher::abandon() {
+    m_stopped = true;
+    m_refresh.stop();
+}
+
 void RelayStatePublisher::removeLeftovers() {
     // A relay killed while it wrote leaves its temporary file behind.
     const QFileInfo target(m_path);

@@ -34,6 +34,8 @@ public:
     void noteSent();
     // The last write: the rewrites end, and the file keeps the final state.
     void stop(Estado estado);
+    // The file is another relay's now: the rewrites end, and nothing more is written.
+    void abandon();
 
     Timer& refresh() { return m_refresh; }
 

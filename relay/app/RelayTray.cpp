@@ -26,10 +26,21 @@ void RelayTray::show() {
         return;
     if (!m_icon) {
         m_icon = std::make_unique<QSystemTrayIcon>(m_picture);
-        m_icon->setToolTip(relayName());
+        m_icon->setToolTip(m_status.isEmpty() ? relayName() : relayName() + u'\n' + m_status);
         m_icon->setContextMenu(&m_menu);
     }
     m_icon->show();
+}
+
+void RelayTray::setStatus(const QString& status) {
+    if (status == m_status)
+        return;
+    m_status = status;
+    if (!m_icon)
+        return;
+    m_icon->setToolTip(m_status.isEmpty() ? relayName() : relayName() + u'\n' + m_status);
+    if (!m_status.isEmpty())
+        m_icon->showMessage(relayName(), m_status, QSystemTrayIcon::Warning);
 }
 
 QAction* RelayTray::action(const QString& caption) const {

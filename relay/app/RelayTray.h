@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QObject>
+#include <QString>
 #include <QSystemTrayIcon>
 
 #include <memory>
@@ -16,6 +17,11 @@ public:
     explicit RelayTray(QObject* parent = nullptr);
 
     void show();
+
+    // What the relay is doing when it is not its usual work (why it does not start, for example):
+    // shown beside the name on the icon, and announced once. Empty text clears it.
+    void setStatus(const QString& status);
+    const QString& status() const { return m_status; }
 
     QMenu& menu() { return m_menu; }
     // The picture the notification area shows.
@@ -31,5 +37,6 @@ signals:
 private:
     QMenu m_menu;
     QIcon m_picture;
+    QString m_status;
     std::unique_ptr<QSystemTrayIcon> m_icon;
 };

@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <exception>
+#include <utility>
 
 TfrmPrincipalWS::Processes TfrmPrincipalWS::systemProcesses() {
     return {[](const QString& exeName) { return RetornaExesAtivos(exeName); },
@@ -37,6 +38,7 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
     , m_notSent(m_fila, m_intake.NaoEnviados())
     , m_estado(programFolder + RelayStateFile::fileName(), GetComputerNameFunc(), clock,
                [this] { return m_attempts.openRowCount(); })
+    , m_lease(programFolder + RelayStateFile::fileName(), GetComputerNameFunc(), clock)
     , m_inicia(clock, 200, this)
     , m_mensagem(clock, 1000, this)
     , m_tmrVerificaArquivos(clock, 6000, this)
@@ -57,6 +59,18 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
     m_engine.onDisconnectedBrute = [this] {
         QMetaObject::invokeMethod(this, &TfrmPrincipalWS::disconnected, Qt::QueuedConnection);
     };
+    m_engine.onBrowserCannotStart = [this](const QString& reason) { browserCannotStart(reason); };
+    connect(&m_lease, &RelayLease::available, this, &TfrmPrincipalWS::leaseFree);
+    connect(&m_lease, &RelayLease::watchingOther, this, [this](const RelayStateFile::State& holder) {
+        m_tray.setStatus(u"Verificando se o " + relayName() + u" do computador " + holder.computador +
+                         u" ainda atende esta instalação...");
+    });
+    connect(&m_lease, &RelayLease::held, this,
+            [this](const RelayStateFile::State& holder) { leaseHeld(holder.computador); });
+    connect(&m_lease, &RelayLease::lost, this, [this](const RelayStateFile::State& holder) {
+        m_estado.abandon();
+        leaseHeld(holder.computador);
+    });
     m_intake.onSent = [this] { m_estado.noteSent(); };
     m_intake.connectedSession = [this] { return m_sessao; };
     m_intake.onQueued = [this](qint64 id, const QString& documento, QStringView tipo) {
@@ -70,6 +84,7 @@ TfrmPrincipalWS::~TfrmPrincipalWS() {
     m_engine.onGetMyNumber = nullptr;
     m_engine.onDisconnected = nullptr;
     m_engine.onDisconnectedBrute = nullptr;
+    m_engine.onBrowserCannotStart = nullptr;
 }
 
 QString TfrmPrincipalWS::expectedExeName(const QString& programFolder) {
@@ -84,9 +99,12 @@ bool TfrmPrincipalWS::FormCreate() {
     QString error;
     if (!m_fila.open(m_folder + QStringLiteral("dbprocessamento.sdb"), &error)) {
         // Without its queue the relay stays idle until the tray menu or the liveness check ends it.
-        m_estado.setEstado(RelayStatePublisher::Estado::Iniciando);
-        reportError(error);
-        return true;
+        m_leaseTaken = [this, error] {
+            m_estado.setEstado(RelayStatePublisher::Estado::Iniciando);
+            reportError(error);
+        };
+        m_lease.watch();
+        return !m_finishing;
     }
     m_fila.createTable();
     m_attempts.createTable();
@@ -96,9 +114,40 @@ bool TfrmPrincipalWS::FormCreate() {
         finishProgram();
         return false;
     }
-    m_estado.setEstado(RelayStatePublisher::Estado::Iniciando);
-    m_inicia.start();
-    return true;
+    // Nothing is written to the state file before the lease is this relay's.
+    m_leaseTaken = [this] {
+        m_estado.setEstado(RelayStatePublisher::Estado::Iniciando);
+        m_inicia.start();
+    };
+    m_lease.watch();
+    return !m_finishing;
+}
+
+void TfrmPrincipalWS::leaseFree() {
+    if (m_finishing)
+        return;
+    m_tray.setStatus(QString());
+    if (const auto taken = std::exchange(m_leaseTaken, {}))
+        taken();
+    m_lease.keep(m_estado.sessao());
+}
+
+void TfrmPrincipalWS::leaseHeld(const QString& computador) {
+    const QString why = u"O WhatsApp desta instalação já é atendido pelo " + relayName() +
+                        u" do computador " + computador + u"; este não será iniciado.";
+    qCWarning(lcRelay) << "another relay holds the lease:" << computador << "; this one ends";
+    m_tray.setStatus(why);
+    finishProgram();
+}
+
+void TfrmPrincipalWS::browserCannotStart(const QString& reason) {
+    if (m_finishing)
+        return;
+    qCWarning(lcRelay) << "the browser does not start:" << reason;
+    m_estado.setErro(RelayStateFile::browserFailure(reason));
+    m_tray.setStatus(u"Erro: " + m_estado.erro());
+    // Reported from inside the engine's start: the end waits for the next turn of the event loop.
+    QMetaObject::invokeMethod(this, &TfrmPrincipalWS::finishProgram, Qt::QueuedConnection);
 }
 
 void TfrmPrincipalWS::iniciaTimer() {
@@ -346,6 +395,7 @@ void TfrmPrincipalWS::finishProgram() {
     if (m_finishing)
         return;
     m_finishing = true;
+    m_lease.stop();
     m_estado.stop(RelayStatePublisher::Estado::Encerrado);
     m_inicia.stop();
     m_mensagem.stop();

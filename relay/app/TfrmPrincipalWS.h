@@ -6,6 +6,7 @@
 #include "relay/app/FileIntake.h"
 #include "relay/app/NotSentAttachments.h"
 #include "relay/app/QueueWrites.h"
+#include "relay/app/RelayLease.h"
 #include "relay/app/RelayStatePublisher.h"
 #include "relay/app/RelayTray.h"
 #include "relay/app/SendAttempts.h"
@@ -37,7 +38,10 @@ public:
                     Processes processes = systemProcesses(), QObject* parent = nullptr);
     ~TfrmPrincipalWS() override;
 
-    // The start-up sequence. False when this copy must end at once (three others run).
+    // The start-up sequence. False when this copy must end at once (three others run, or the
+    // relay of another computer keeps the installation's lease). While a lease of another computer
+    // is watched (up to three minutes) no browser starts and nothing is written to the state file;
+    // the relay then takes the lease or ends.
     bool FormCreate();
 
     // "Parlomat" + the first folder below the root of `programFolder` + ".exe".
@@ -56,6 +60,8 @@ public:
     // The one orderly stop: the tray's finish entry, the engine's disconnection, the restart
     // marker, the liveness check and SIGTERM/SIGINT all end here.
     void finishProgram();
+    // The browser cannot run: the state file says why, and the relay ends.
+    void browserCannotStart(const QString& reason);
 
     QString Pasta() const { return m_intake.Pasta(); }
     QString Enviados() const { return m_intake.Enviados(); }
@@ -77,6 +83,7 @@ public:
     FileIntake& intake() { return m_intake; }
     RelayTray& tray() { return m_tray; }
     RelayStatePublisher& estado() { return m_estado; }
+    RelayLease& lease() { return m_lease; }
 
 signals:
     void quitRequested();
@@ -93,6 +100,8 @@ private:
     void settleLateRowAnswers();
     void disconnected();
     void reportError(const QString& text);
+    void leaseFree();
+    void leaseHeld(const QString& computador);
 
     QString m_folder;
     QString m_vnomewhats;
@@ -110,6 +119,9 @@ private:
     NotSentAttachments m_notSent;
     RelayTray m_tray;
     RelayStatePublisher m_estado;
+    RelayLease m_lease;
+    // What start-up does once the lease is this relay's.
+    std::function<void()> m_leaseTaken;
     Timer m_inicia;
     Timer m_mensagem;
     Timer m_tmrVerificaArquivos;

@@ -312,6 +312,7 @@ void ConsoleSession::onBrowserFailed(HeadlessBrowser* browser, const QString& wh
     if (browser != m_browser.get())
         return;
     qCWarning(lcEngine) << "the browser did not start:" << why;
+    m_browserTrouble = why;
     dropBrowser();
     // A start during recovery is tried again; Connect() sees the failure by itself.
     if (FConectado && !m_parentDestroyed)
@@ -322,6 +323,7 @@ void ConsoleSession::onBrowserCrashed(HeadlessBrowser* browser, const QString& w
     if (browser != m_browser.get())
         return;
     qCWarning(lcEngine) << "the browser crashed:" << why;
+    m_browserTrouble = why;
     dropBrowser();
     if (!FConectado || m_parentDestroyed)
         return;
@@ -360,6 +362,7 @@ void ConsoleSession::recover() {
         qCWarning(lcEngine) << "the browser could not be brought back; the session ends";
         m_restartsInRow = 0;
         m_recoveredLoginTimer->stop();
+        m_runtime.browserCannotStart(m_browserTrouble);
         m_notices.callNotificationCenter(TTypeHeader::Th_ForceDisconnect, QString());
         return;
     }
@@ -456,19 +459,24 @@ void ConsoleSession::Connect() {
     if (m_runtime.ErrorInt())
         return;
     std::exception_ptr failure;
+    const int limit = FOwner && FOwner->multiDevice() ? kCreateLimitMultiDeviceMs : kCreateLimitMs;
     try {
         if (!FConectado) {
             LPaginaId = 0;
+            m_browserTrouble.clear();
             m_surface.showConnecting();
             m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Connecting);
-            const QDateTime start = m_clock.now();
+            QDateTime start = m_clock.now();
             createBrowser();
-            const int limit = FOwner && FOwner->multiDevice() ? kCreateLimitMultiDeviceMs : kCreateLimitMs;
             // Nothing to wait for when no browser could be made.
             // Nothing to wait for once the start has failed.
             while ((m_browser || m_startAfterClose) && !m_browserInitialised &&
-                   start.msecsTo(m_clock.now()) < limit)
+                   start.msecsTo(m_clock.now()) < limit) {
+                // Learning the browser's user agent has a limit of its own; the start's begins after.
+                if (m_browser && m_browser->probing())
+                    start = m_clock.now();
                 SleepProcessing(10);
+            }
             FConectado = m_browserInitialised && m_browser;
             if (!FConectado && m_browser)
                 dropBrowser();
@@ -484,6 +492,9 @@ void ConsoleSession::Connect() {
     FTimerMonitoring->setEnabled(FConectado);
     if (!FConectado) {
         m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Disconnected);
+        m_runtime.browserCannotStart(!m_browserTrouble.isEmpty()
+                                         ? m_browserTrouble
+                                         : QStringLiteral("sem resposta em %1 s").arg(limit / 1000));
         throw ConsoleError(QStringLiteral("Erro ao criar browser no CEF"));
     }
     attachBrowserEvents();

@@ -234,4 +234,6 @@ private:
     std::unique_ptr<Timer> m_restartTimer;
     // From a crash until the recovered page has logged in again.
     std::unique_ptr<Timer> m_recoveredLoginTimer;
+    // Why the last browser did not start or ended, for the program when the session gives up.
+    QString m_browserTrouble;
 };

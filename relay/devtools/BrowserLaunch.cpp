@@ -1,6 +1,7 @@
 #include "relay/devtools/BrowserLaunch.h"
 
 #include "common/platform/Addresses.h"
+#include "common/platform/RelayStateFile.h"
 #include "relay/devtools/BrowserPlatform.h"
 
 namespace {
@@ -31,6 +32,18 @@ BrowserLaunch BrowserLaunch::fromSettings(const QString& programFolder, const QS
     launch.cacheDir = cacheDir;
     launch.noSandbox = BrowserPlatform::runningAsRoot();
     launch.extraArguments = runtimeSwitches;
+    // The relay starts its browser only once the lease is its own: it has seen another computer's
+    // lease go three minutes without a rewrite, or ended, before it took it. So a lock of another
+    // computer may go when the state file no longer names that computer's running relay.
+    launch.leaseLapsed = [stateFile =
+                              QString(programFolder + RelayStateFile::fileName())](const QString& computer) {
+        using Kind = RelayStateFile::ReadResult::Kind;
+        const RelayStateFile::ReadResult read = RelayStateFile::read(stateFile);
+        if (read.kind != Kind::Read)
+            return read.kind == Kind::Missing; // a file that does not read tells nothing
+        return !RelayStateFile::holdsLease(read.state) ||
+               !RelayStateFile::sameComputer(read.state.computador, computer);
+    };
     return launch;
 }
 
@@ -96,5 +109,5 @@ QStringList BrowserLaunch::arguments() const {
 bool BrowserLaunch::removeStaleProfileLock() const {
     if (userDataDir.isEmpty())
         return false;
-    return BrowserPlatform::removeStaleProfileLock(userDataDir, program);
+    return BrowserPlatform::removeStaleProfileLock(userDataDir, program, leaseLapsed);
 }

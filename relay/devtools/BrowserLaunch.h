@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // How the relay starts its browser: which program, with which profile and cache folders, which
 // identity, and the switches of our own (the README lists them with the reason for each). The
 // browser is driven over its debugging pipe only; it opens no debugging port.
@@ -37,8 +39,13 @@ struct BrowserLaunch {
     // The whole argument list, in order.
     QStringList arguments() const;
 
+    // Whether the relay of another computer has let its lease on the installation lapse, so that a
+    // profile lock of that computer's browser may go; unset, such a lock always stays.
+    std::function<bool(const QString& computer)> leaseLapsed;
+
     // A browser that was killed leaves its profile lock behind ("SingletonLock", "SingletonSocket",
     // "SingletonCookie" in the profile folder), which can stop the next start. Removes that lock
-    // unless a running process on this computer holds it; true when something was removed.
+    // once its holder is gone: on this computer, no live browser of its process id; on another,
+    // a lapsed lease (leaseLapsed). True when something was removed.
     bool removeStaleProfileLock() const;
 };

@@ -88,6 +88,7 @@ void HeadlessBrowser::learnUserAgent() {
         m_probe->kill();
     });
     auto done = [this] {
+        m_probeTimer->stop();
         // Its object goes once its signal has returned.
         m_probe.release()->deleteLater();
         m_probeProfile.reset();
@@ -100,6 +101,15 @@ void HeadlessBrowser::learnUserAgent() {
         done();
     });
     connect(m_probe.get(), &HeadlessBrowser::crashed, this, done);
+    m_probeTimer = std::make_unique<Timer>(m_clock, kProbeTimeoutMs);
+    connect(m_probeTimer.get(), &Timer::timeout, this, [this] {
+        m_probeTimer->stop();
+        qCWarning(lcDevTools) << "the browser did not tell its user agent within" << kProbeTimeoutMs
+                              << "ms; starting without it";
+        if (m_probe)
+            m_probe->kill();
+    });
+    m_probeTimer->start();
     m_probe->start();
 }
 
@@ -258,6 +268,7 @@ void HeadlessBrowser::close() {
     if (m_probe) {
         disconnect(m_probe.get(), nullptr, this, nullptr);
         m_probe.reset();
+        m_probeTimer->stop();
     }
     if (!m_process || !m_process->isRunning()) {
         m_state = State::Ended;
@@ -323,6 +334,7 @@ void HeadlessBrowser::endNow() {
     if (m_probe) {
         disconnect(m_probe.get(), nullptr, this, nullptr);
         m_probe.reset();
+        m_probeTimer->stop();
     }
     if (m_process && m_process->isRunning())
         m_process->kill();

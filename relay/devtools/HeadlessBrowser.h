@@ -33,6 +33,8 @@ public:
     enum class State { Idle, Starting, Ready, Closing, Ended };
 
     static constexpr int kStartTimeoutMs = 30000;
+    // The short start that learns the user agent is killed after this; the start goes on without.
+    static constexpr int kProbeTimeoutMs = 30000;
     static constexpr int kCloseGraceMs = 5000;
 
     HeadlessBrowser(Clock& clock, const BrowserLaunch& launch, QObject* parent = nullptr);
@@ -50,6 +52,8 @@ public:
     void kill();
 
     State state() const { return m_state; }
+    // The user agent is being learnt: the start proper has not begun.
+    bool probing() const { return m_probe != nullptr; }
     const BrowserLaunch& launch() const { return m_launch; }
 
     // The user agent the pages see (the one given at launch); known from the start on.
@@ -94,5 +98,6 @@ private:
     std::unique_ptr<Timer> m_closeTimer;
     std::unique_ptr<HeadlessBrowser> m_probe;
     std::unique_ptr<QTemporaryDir> m_probeProfile;
+    std::unique_ptr<Timer> m_probeTimer;
     bool m_probing = false;
 };

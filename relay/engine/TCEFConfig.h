@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class Clock;
@@ -66,6 +67,14 @@ public:
 
     void SetError() { m_errorInt = true; }
     bool ErrorInt() const { return m_errorInt; }
+
+    // A console that gives up on its browser (it did not start, or could not be brought back)
+    // says why through browserCannotStart(); the program ends on it.
+    std::function<void(const QString& why)> onBrowserCannotStart;
+    void browserCannotStart(const QString& why) const {
+        if (onBrowserCannotStart)
+            onBrowserCannotStart(why);
+    }
     bool Falterdo() const { return m_falterdo; }
 
     QString programFile() const { return m_programFile; }

@@ -4,6 +4,7 @@
 #include "TempInstall.h"
 
 #include "common/platform/CopyDataChannel.h"
+#include "common/platform/RelayStateFile.h"
 #include "common/process/ProcessTable.h"
 #include "common/text/RelayCopyName.h"
 #include "notifier/core/CopyDataMessage.h"
@@ -488,6 +489,35 @@ TEST_F(MainWindowTest, TheWatcherRestartsAKilledRelayAndAnnouncesNothingUntilItR
     EXPECT_EQ(RetornaExesAtivos(principal->vnomewhats), 1);
     clock.advance(300);
     EXPECT_NE(principal->currentPopup(), nullptr);
+}
+
+// A relay that ended because its browser does not start is started again after a minute, not on
+// the watcher's next tick.
+TEST_F(MainWindowTest, ARelayWhoseBrowserCannotRunIsStartedAgainAfterAWait) {
+    install.writeFile(u"libcef.dll"_qs, "");
+    StandIn erp(install.erpFolder(), u"Kestrun.exe"_qs);
+    auto principal = start();
+    QFile::remove(install.path(principal->vnomewhats));
+    QFile::copy(QStringLiteral(QORVA_PROCESS_HELPER), install.path(principal->vnomewhats));
+    const auto running = [&] { return RetornaExesAtivos(principal->vnomewhats); };
+    principal->timerArquivos().start();
+    clock.advance(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running() == 1; }, 2000));
+    clock.advance(300);
+
+    RelayStateFile::State state;
+    state.estado = RelayStateFile::Estado::Encerrado;
+    state.desde = state.atualizado = clock.now();
+    state.computador = principal->eTerminal;
+    state.erro = RelayStateFile::browserFailure(u"the browser's process ended with code 1"_qs);
+    ASSERT_TRUE(RelayStateFile::write(install.path(RelayStateFile::fileName()), state));
+    killtask(principal->vnomewhats);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return running() == 0; }, 2000));
+    clock.advance(59000);
+    QTest::qWait(300);
+    EXPECT_EQ(running(), 0);
+    clock.advance(1500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return running() == 1; }, 2000));
 }
 
 TEST_F(MainWindowTest, TheNotifierEndsWithTheErpOfItsOwnFolder) {

@@ -36,6 +36,8 @@ public:
     bool Auth() override { return connected; }
     void FormQrCodeStart() override {
         ++qrStarts;
+        if (!browserFails.isEmpty() && onBrowserCannotStart)
+            onBrowserCannotStart(browserFails);
         if (failQrStart)
             throw std::runtime_error("Console ainda não obteve os comandos de INJECT JS");
     }
@@ -92,6 +94,8 @@ public:
 
     bool connected = false;
     bool failQrStart = false;
+    // The browser cannot run, for this reason: said when the QR code is to come up.
+    QString browserFails;
     bool qrShowing = false;
     bool throwOnSendFile = false;
     bool pageTakes = true;

@@ -114,6 +114,22 @@ TEST_F(RelayState, ReconnectAndOrderlyStop) {
     EXPECT_EQ(state().atualizado, stopped);
 }
 
+// A browser that cannot run: the state says why, every workstation reads it, and the relay ends.
+TEST_F(RelayState, ABrowserThatCannotRunEndsTheRelayWithTheReason) {
+    engine->browserFails = u"the browser's process ended with code 1"_qs;
+    engine->failQrStart = true;
+    ASSERT_TRUE(window->FormCreate());
+    clock.advance(200);
+    QCoreApplication::processEvents(); // the end comes on the next turn of the event loop
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(RelayStateFile::erroText(state()),
+              u"Erro: o navegador não inicia: the browser's process ended with code 1");
+    EXPECT_TRUE(RelayStateFile::isBrowserFailure(state()));
+    EXPECT_FALSE(RelayStateFile::holdsLease(state()));
+    EXPECT_EQ(window->tray().status(),
+              u"Erro: o navegador não inicia: the browser's process ended with code 1");
+}
+
 // A fourth copy ends at once and leaves the running relay's state alone; a relay killed while it
 // wrote leaves a temporary file that the next start removes.
 TEST_F(RelayState, AFourthCopyLeavesTheStateAloneAndLeftoversGo) {

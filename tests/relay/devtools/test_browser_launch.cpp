@@ -2,6 +2,7 @@
 // leaves behind, and the user agent kept per browser program.
 #include "WhatsAppStandIn.h"
 
+#include "common/platform/RelayStateFile.h"
 #include "relay/devtools/BrowserIdentity.h"
 #include "relay/devtools/BrowserLaunch.h"
 #include "relay/devtools/BrowserProcess.h"
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -125,7 +128,9 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(ProfileLock, ALockLeftBehindIsRemoved) {
+// Who holds a lock, and whether it goes: on this computer only when no live browser has its
+// process id; on another computer only when that computer's lease has lapsed.
+TEST_F(ProfileLock, RemovedOnlyWhenItsHolderIsGone) {
     const QString host = QSysInfo::machineHostName();
     // A browser killed a moment ago and not yet reaped.
     const pid_t zombie = ::fork();
@@ -138,29 +143,83 @@ TEST_F(ProfileLock, ALockLeftBehindIsRemoved) {
             return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
         },
         5000));
-    const QList<std::pair<const char*, QString>> cases{
-        {"dead process on this computer", host + u"-999999999"},
-        {"killed and not yet reaped", host + u'-' + QString::number(zombie)},
-        {"another computer", u"elsewhere-"_qs + QString::number(::getpid())},
-        {"a live process that is no browser", host + u'-' + QString::number(::getpid())},
-        {"unreadable", u"garbage"_qs},
-    };
-    for (const auto& [name, holder] : cases) {
-        lock(holder);
-        EXPECT_TRUE(launch().removeStaleProfileLock()) << name;
-        for (const QString& f : {u"SingletonLock"_qs, u"SingletonSocket"_qs, u"SingletonCookie"_qs})
-            EXPECT_FALSE(QFileInfo(path(f)).isSymLink()) << name << " " << f.toStdString();
+    // A browser running on this profile, started through a "Navegador" that is a script: its
+    // process runs the browser's program, not the script's.
+    const QString wrapper = dir.filePath(u"navegador.sh"_qs);
+    {
+        QFile script(wrapper);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexec '" FAKE_BROWSER "' \"$@\"\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     }
-    EXPECT_FALSE(launch().removeStaleProfileLock()) << "nothing left to remove";
+    BrowserProcess wrapped;
+    ASSERT_TRUE(wrapped.start(wrapper, {u"--user-data-dir="_qs + profile()}));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return QFileInfo(QStringLiteral("/proc/%1/exe").arg(wrapped.pid())).symLinkTarget() ==
+                   QFileInfo(QStringLiteral(FAKE_BROWSER)).canonicalFilePath();
+        },
+        5000));
+    BrowserProcess plain;
+    ASSERT_TRUE(plain.start(QStringLiteral(FAKE_BROWSER), {}));
+
+    const auto lapsed = [](const QString& computer) { return computer == u"lapsed"; };
+    struct Case {
+        const char* name;
+        QString holder;
+        QString program;
+        std::function<bool(const QString&)> leaseLapsed;
+        bool removed;
+    };
+    const QString fake = QStringLiteral(FAKE_BROWSER);
+    const QList<Case> cases{
+        {"dead process on this computer", host + u"-999999999", fake, lapsed, true},
+        {"killed and not yet reaped", host + u'-' + QString::number(zombie), fake, lapsed, true},
+        {"a live process that is no browser", host + u'-' + QString::number(::getpid()), fake, lapsed, true},
+        {"unreadable", u"garbage"_qs, fake, lapsed, true},
+        {"the configured browser running", host + u'-' + QString::number(plain.pid()), fake, lapsed, false},
+        {"a browser started by a wrapper script", host + u'-' + QString::number(wrapped.pid()), wrapper,
+         lapsed, false},
+        {"another computer whose lease has lapsed", u"lapsed-4242"_qs, fake, lapsed, true},
+        {"another computer that keeps its lease", u"elsewhere-4242"_qs, fake, lapsed, false},
+        {"another computer, nothing known of leases", u"lapsed-4242"_qs, fake, {}, false},
+    };
+    for (const Case& c : cases) {
+        lock(c.holder);
+        BrowserLaunch l = launch();
+        l.program = c.program;
+        l.leaseLapsed = c.leaseLapsed;
+        EXPECT_EQ(l.removeStaleProfileLock(), c.removed) << c.name;
+        for (const QString& f : {u"SingletonLock"_qs, u"SingletonSocket"_qs, u"SingletonCookie"_qs})
+            EXPECT_EQ(QFileInfo(path(f)).isSymLink(), !c.removed) << c.name << " " << f.toStdString();
+        for (const QString& f : {u"SingletonLock"_qs, u"SingletonSocket"_qs, u"SingletonCookie"_qs})
+            QFile::remove(path(f));
+    }
     ::waitpid(zombie, nullptr, 0);
 }
 
-TEST_F(ProfileLock, ALockOfARunningBrowserStays) {
-    BrowserProcess running;
-    ASSERT_TRUE(running.start(QStringLiteral(FAKE_BROWSER), {}));
-    lock(QSysInfo::machineHostName() + u'-' + QString::number(running.pid()));
-    EXPECT_FALSE(launch().removeStaleProfileLock());
-    EXPECT_TRUE(locked());
+// The relay's launch judges another computer's lease from the installation's state file: a lock
+// of a computer whose relay still says it runs stays.
+TEST_F(ProfileLock, TheLeaseIsTheStateFiles) {
+    const QString folder = dir.path() + u'/';
+    const QString stateFile = folder + RelayStateFile::fileName();
+    QDir().mkpath(QFileInfo(stateFile).absolutePath());
+    const BrowserLaunch l = BrowserLaunch::fromSettings(folder, profile(), {});
+    ASSERT_TRUE(l.leaseLapsed);
+    EXPECT_TRUE(l.leaseLapsed(u"PC02"_qs)) << "no state file";
+    RelayStateFile::State state;
+    state.desde = state.atualizado = QDateTime::currentDateTime();
+    state.computador = u"PC02"_qs;
+    for (const auto estado : {RelayStateFile::Estado::Conectado, RelayStateFile::Estado::Iniciando}) {
+        state.estado = estado;
+        ASSERT_TRUE(RelayStateFile::write(stateFile, state));
+        EXPECT_FALSE(l.leaseLapsed(u"pc02.loja.local"_qs));
+        EXPECT_TRUE(l.leaseLapsed(u"PC03"_qs));
+    }
+    state.estado = RelayStateFile::Estado::Encerrado;
+    ASSERT_TRUE(RelayStateFile::write(stateFile, state));
+    EXPECT_TRUE(l.leaseLapsed(u"PC02"_qs));
 }
 
 TEST(BrowserIdentity, TheAgentWithoutHeadlessAndKeptPerProgram) {

@@ -3,6 +3,7 @@
 
 #include "common/platform/Addresses.h"
 
+#include <QFile>
 #include <QJsonObject>
 
 namespace {
@@ -39,6 +40,23 @@ TEST_F(UserAgent, TheSettingWins) {
     const auto [page, header] = seenByThePage();
     EXPECT_EQ(page, configured);
     EXPECT_EQ(header, configured);
+}
+
+// Learning the agent is a start of its own, with a limit of its own: a browser that takes long to
+// answer its first start (the first one after an update, on a slow computer) does not use up the
+// limit of the start proper.
+TEST_F(UserAgent, ASlowFirstStartDoesNotUseUpTheStartsLimit) {
+    const QString wrapper = install.path(u"navegador.sh"_qs);
+    install.writeFile(u"navegador.sh"_qs,
+                      "#!/bin/sh\ncase \"$*\" in *--user-agent=*) ;; *) sleep 17 ;; esac\n"
+                      "exec /usr/lib/chromium/chromium \"$@\"\n");
+    QFile script(wrapper);
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    install.writeFile(u"enderecos.ini"_qs,
+                      server.addresses() + "Navegador=" + QFile::encodeName(wrapper) + "\r\n");
+    const auto [page, header] = seenByThePage();
+    EXPECT_TRUE(page.contains(u"Chrome/"_qs)) << page.toStdString();
+    EXPECT_FALSE(page.contains(u"HeadlessChrome"_qs)) << page.toStdString();
 }
 
 } // namespace
