@@ -11,6 +11,7 @@
 //   bench_email_walk [messages [alone|windows|curl]]   (default 100, every part; one part is for
 //   a profiler)
 #include "ListContextIn.h"
+#include "RepaintCounter.h"
 #include "ScriptedPrompt.h"
 #include "SmtpStandIn.h"
 #include "TempInstall.h"
@@ -145,20 +146,6 @@ struct WalkFigures {
     qint64 idleStall = 0;
     int repaints = 0;
     bool clean = false;
-};
-
-// Counts the repaints of a window.
-class RepaintCounter final : public QObject {
-public:
-    explicit RepaintCounter(QWidget* window) { window->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::UpdateRequest)
-            ++count;
-        return QObject::eventFilter(watched, event);
-    }
 };
 
 // The closing message is the only one a clean walk shows; every customer got the letter.

@@ -1,6 +1,7 @@
 // The progress panel while a walk sends many messages a second: its boxes hold each message's texts
 // at once, and the window repaints at most once per refresh interval.
 #include "ManualClock.h"
+#include "RepaintCounter.h"
 
 #include "notifier/composers/ProgressPanel.h"
 
@@ -10,22 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-class RepaintCounter final : public QObject {
-public:
-    explicit RepaintCounter(QWidget* window) { window->installEventFilter(this); }
-    int repaints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::UpdateRequest)
-            ++repaints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
+namespace {} // namespace
 
 TEST(ProgressPanel, ManyMessagesASecondRepaintTheWindowOncePerRefresh) {
     ManualClock clock;
@@ -41,14 +27,14 @@ TEST(ProgressPanel, ManyMessagesASecondRepaintTheWindowOncePerRefresh) {
                       QStringLiteral("c%1@x.com").arg(n));
         clock.advance(sendMs);
         QCoreApplication::processEvents();
-        return counter.repaints;
+        return counter.count;
     };
 
     const int shown = message(1, 5);
     EXPECT_GE(shown, 1) << "the panel shows at once";
     for (int n = 2; n <= 40; ++n)
         message(n, 5);
-    EXPECT_EQ(counter.repaints, shown) << "40 messages in 200 ms";
+    EXPECT_EQ(counter.count, shown) << "40 messages in 200 ms";
     EXPECT_EQ(panel->caption()->text(), u"Enviando: 40 / 60"_qs);
     EXPECT_EQ(panel->nome()->text(), u"CLIENTE 40"_qs);
     EXPECT_EQ(panel->email()->text(), u"c40@x.com"_qs);
@@ -62,7 +48,7 @@ TEST(ProgressPanel, ManyMessagesASecondRepaintTheWindowOncePerRefresh) {
     EXPECT_GT(message(42, 0), refreshed);
 
     // A new walk shows its first message at once.
-    const int before = counter.repaints;
+    const int before = counter.count;
     panel->esconde();
     EXPECT_GT(message(1, 0), before);
     EXPECT_TRUE(panel->isVisible());
