@@ -212,6 +212,7 @@ void ConsoleSession::onBrowserReady(HeadlessBrowser* browser) {
         return;
     m_page = browser->pageSession();
     m_documentLoaded = false;
+    m_heapKeeper->pageStarted();
     const QPointer<ConsoleSession> self(this);
     m_page->on(
         u"Runtime.consoleAPICalled"_qs,
@@ -716,11 +717,12 @@ void ConsoleSession::passText(const QString& key, QStringView text) {
 }
 
 // A new document in the page: a reload (the logout's, or the user's) leaves no script and no login
-// behind. The calls still waiting did not run; the title counter starts afresh, the engine waits
-// for the login again, and the script is injected again once the page has logged in. The first
-// document of a browser is the one its start (or its recovery) loads.
+// behind. The calls still waiting did not run and the heap keeper starts afresh; the title counter
+// starts afresh, the engine waits for the login again, and the script is injected again once the
+// page has logged in. The first document of a browser is the one its start (or its recovery) loads.
 void ConsoleSession::documentStarted() {
     m_calls.pageGone();
+    m_heapKeeper->pageStarted();
     if (!std::exchange(m_documentLoaded, true))
         return;
     qCInfo(lcEngine) << "the page loads a new document: login detection and script injection start afresh";

@@ -123,6 +123,8 @@ public:
     void ExecuteJSAnswered(const QString& script, TPageAnswerHandler answer) override;
     // As ExecuteJS, but the text goes to the page as a file the page reads (PageTextFiles).
     void passText(const QString& key, QStringView text) override;
+    // Keeps the page's heap from filling up with garbage.
+    PageHeapKeeper& heapKeeper() { return *m_heapKeeper; }
     // Texts handed over as files that the page is not done with.
     int textFilesWaiting() const { return m_textFiles.waiting(); }
     void ExecuteJS(const QString& PScript, bool PDirect, const QString& Purl = QStringLiteral("about:blank"),
