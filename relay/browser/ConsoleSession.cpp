@@ -73,7 +73,8 @@ ConsoleSession::ConsoleSession(Clock& clock, TCEFConfig& runtime, ConsoleSurface
     , m_runtime(runtime)
     , m_surface(surface)
     , m_defaultUrl(Addresses(runtime.programFolder()).whatsAppWeb())
-    , m_notices([] { QCoreApplication::processEvents(); }) {
+    , m_notices([] { QCoreApplication::processEvents(); })
+    , m_textFiles(runtime.tempFolder()) {
     FTimerMonitoring = std::make_unique<Timer>(clock, kMonitorIntervalMs);
     FTimerConnect = std::make_unique<Timer>(clock, kConnectIntervalMs);
     connect(FTimerMonitoring.get(), &Timer::timeout, this, [this] { monitorTick(); });

@@ -6,12 +6,14 @@
 #include "common/platform/Addresses.h"
 #include "common/platform/Clock.h"
 #include "common/platform/IniFile.h"
+#include "common/platform/SystemNames.h"
 #include "common/platform/UserError.h"
 #include "common/text/ShortDate.h"
 #include "common/text/TextRoutines.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -54,6 +56,14 @@ bool isTopLevelWindow(const QObject* object) {
     if (object->isWindowType())
         return !object->parent() || !object->parent()->isWindowType();
     return false;
+}
+
+// A computer's name as a folder name: letters, digits, "-" and "_" only.
+QString folderNameOf(const QString& computer) {
+    QString name;
+    for (const QChar c : computer)
+        name += c.isLetterOrNumber() || c == u'-' || c == u'_' ? c : u'_';
+    return name;
 }
 
 } // namespace
@@ -339,6 +349,27 @@ bool TCEFConfig::startRuntime() {
         }
     }
 
+    prepareTempFolder();
     m_initialized = true;
     return true;
+}
+
+void TCEFConfig::prepareTempFolder() {
+    // One folder per computer: the installation may be shared, and another computer's relay may be
+    // at work in its own.
+    const QString folder =
+        m_programFolder + u"Temporarios/relay-"_qs + folderNameOf(SystemNames::computerName()) + u'/';
+    // What a relay killed during a send left behind holds a customer's document.
+    QDir leftover(folder);
+    if (leftover.exists() && !leftover.removeRecursively())
+        qCWarning(lcEngine) << "not everything an earlier run left in" << folder << "could be removed";
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QDir().mkpath(m_programFolder + u"Temporarios"_qs);
+    QDir().mkdir(folder, ownerOnly);
+    if (!QFileInfo(folder).isDir() || !QFile::setPermissions(folder, ownerOnly)) {
+        qCWarning(lcEngine) << "no folder for temporary work:" << folder;
+        m_tempFolder.clear();
+        return;
+    }
+    m_tempFolder = folder;
 }

@@ -94,6 +94,11 @@ public:
     QString PathLogFile() const { return m_pathLogFile; }
     void setPathLogFile(const QString& value);
 
+    // The relay's folder for temporary work, "Temporarios/relay-<computer>/" in the program folder
+    // (with its trailing "/"): open to the relay's own user alone. What an earlier run left there
+    // is removed when the runtime starts. Empty before the start, or when it cannot be made.
+    QString tempFolder() const { return m_tempFolder; }
+
     // Folder of the console log, with its trailing "/". A value keeps only its folder part (the
     // text up to its last "/"), which is created; empty turns the log off.
     QString LogConsole() const { return m_logConsole; }
@@ -150,12 +155,14 @@ private:
     void recordInIni();
     void writeDirect(const QString& section, const QString& key, const QString& value) const;
     bool startRuntime();
+    void prepareTempFolder();
 
     Clock& m_clock;
     ConsoleLogWriter m_log;
     QString m_programFile;
     QString m_programFolder;
     QString m_iniFile;
+    QString m_tempFolder;
     bool m_notStarted = true;
     bool m_initialized = false;
     bool m_falterdo = false;

@@ -314,6 +314,31 @@ TEST_F(CefConfigTest, StartPreparesTheProfileFoldersAndTheBrowsersSwitches) {
     EXPECT_TRUE(config->StartMainProcess()); // already ready: nothing more
 }
 
+TEST_F(CefConfigTest, TemporaryWorkHasAFolderOfItsOwnInTheInstallationThatEachStartClears) {
+    // The owner's, the group's and everyone's bits.
+    const auto modeOf = [](const QString& path) { return QFile::permissions(path) & 0x7077; };
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QString folder;
+    {
+        const auto first = started();
+        folder = first->tempFolder();
+        ASSERT_TRUE(folder.startsWith(install.folder() + u"Temporarios/"_qs)) << folder.toStdString();
+        ASSERT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_EQ(modeOf(folder), ownerOnly);
+        // What a relay killed during a send leaves behind: a page's text with a customer's document.
+        ASSERT_TRUE(QDir().mkpath(folder + u"pagina-AbC123"_qs));
+        QFile left(folder + u"pagina-AbC123/chave"_qs);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("JVBERi0xLjQK");
+        QFile::setPermissions(folder, ownerOnly | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::ExeOther);
+    }
+    const auto second = started();
+    EXPECT_EQ(second->tempFolder(), folder);
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    EXPECT_EQ(modeOf(folder), ownerOnly);
+}
+
 TEST_F(CefConfigTest, AProfileFolderThatCannotBeMadeMeansTheRuntimeCannotStart) {
     install.writeFile(u"blocked"_qs, "a file where the folder should be");
     setValue(kPathDefines, u"Data User"_qs, install.folder() + u"blocked"_qs);
