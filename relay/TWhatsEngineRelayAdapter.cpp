@@ -37,6 +37,15 @@ TWhatsEngineRelayAdapter::TWhatsEngineRelayAdapter(TWhatsEngine& engine, Clock& 
             onDisconnectedBrute();
     };
 
+    m_sessionWatch = QObject::connect(&m_engine.session(), &SessionState::changed, [this] {
+        const bool now = reconnecting();
+        if (now == m_reconnecting)
+            return;
+        m_reconnecting = now;
+        if (onReconnecting)
+            onReconnecting();
+    });
+
     m_engine.OnGetAllContactList = [](const TRetornoAllContacts&) {};
     m_engine.OnAfterInjectJS = [](QObject*) {};
     m_engine.OnAfterInitialize = [](QObject*) {};
@@ -58,10 +67,15 @@ TWhatsEngineRelayAdapter::~TWhatsEngineRelayAdapter() {
     m_engine.OnGetMyNumber = nullptr;
     m_engine.OnDisconnected = nullptr;
     m_engine.OnDisconnectedBrute = nullptr;
+    QObject::disconnect(m_sessionWatch);
 }
 
 bool TWhatsEngineRelayAdapter::Auth() {
     return m_engine.Auth(false);
+}
+
+bool TWhatsEngineRelayAdapter::reconnecting() const {
+    return m_engine.session().isRecovering();
 }
 
 void TWhatsEngineRelayAdapter::FormQrCodeStart() {

@@ -4,6 +4,8 @@
 
 #include "relay/engine/SendResult.h"
 
+#include <QMetaObject>
+
 #include <functional>
 
 class Clock;
@@ -21,6 +23,7 @@ public:
     TWhatsEngineRelayAdapter& operator=(const TWhatsEngineRelayAdapter&) = delete;
 
     bool Auth() override;
+    bool reconnecting() const override;
     void FormQrCodeStart() override;
     bool FormQrCodeShowing() const override;
     void showFormQrCode() override;
@@ -47,4 +50,6 @@ private:
     TWhatsEngine& m_engine;
     Clock& m_clock;
     bool m_shutDown = false;
+    bool m_reconnecting = false;
+    QMetaObject::Connection m_sessionWatch;
 };

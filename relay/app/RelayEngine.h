@@ -49,6 +49,10 @@ public:
 
     // True while the engine is connected to WhatsApp Web; never throws.
     virtual bool Auth() = 0;
+    // True while the engine brings a crashed browser back with the kept login: the session is not
+    // connected meanwhile, and the page would answer nothing. onReconnecting follows each change;
+    // the end of a recovery that worked is followed by onGetMyNumber. Never throws.
+    virtual bool reconnecting() const = 0;
 
     // Selects the QR code inside the console page (the engine's Ft_Http mode), then starts the
     // engine if needed (script, console, browser) and brings up the QR code. May throw.
@@ -109,6 +113,7 @@ public:
     // OnGetCheckIsValidNumber, OnGetIsDelivered, OnUpdateJS and OnErroAndWarning (each doing
     // nothing): the adapter installs empty handlers for them.
     std::function<void()> onGetMyNumber;
+    std::function<void()> onReconnecting;
     std::function<void()> onDisconnected;
     std::function<void()> onDisconnectedBrute;
 };

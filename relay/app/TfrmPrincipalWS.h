@@ -85,6 +85,7 @@ private:
     void rowAnswered(qint64 id, PageOutcome outcome);
     void settleLateRowAnswers();
     void disconnected();
+    void reconnectingChanged();
     void reportError(const QString& text);
 
     QString m_folder;

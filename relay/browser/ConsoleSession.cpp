@@ -13,6 +13,7 @@
 #include "relay/engine/ConsoleProtocol.h"
 #include "relay/engine/EngineLog.h"
 #include "relay/engine/ResponseRecords.h"
+#include "relay/engine/SessionState.h"
 #include "relay/engine/TCEFConfig.h"
 
 #include <QCoreApplication>
@@ -327,8 +328,10 @@ void ConsoleSession::onBrowserCrashed(HeadlessBrowser* browser, const QString& w
     dropBrowser();
     if (!FConectado || m_parentDestroyed)
         return;
-    // The login is kept in the profile: the page comes back without a scan. The engine waits
-    // for it through "connecting" again; what was not taken stays not taken.
+    // The login is kept in the profile: the page comes back without a scan. The session is not
+    // connected until then; what was not taken stays not taken.
+    if (FOwner)
+        FOwner->session().set(SessionState::Phase::Recovering);
     LPaginaId = 0;
     FCanUpdate = false;
     FTimerConnect->stop();

@@ -260,6 +260,7 @@ void TWhatsEngine::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QStri
                                             const TResponseRecord* PReturnClass) {
     // The kinds that come with a record the engine reads have callbacks of their own (records()).
     Q_UNUSED(PReturnClass)
+    followPhase(PTypeHeader);
     using T = TTypeHeader;
     switch (PTypeHeader) {
     case T::Th_AlterConfig:
@@ -347,6 +348,32 @@ void TWhatsEngine::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QStri
         break;
     case T::Th_Destroy:
         setStatus(TStatusType::Inject_Destroy);
+        break;
+    default:
+        break;
+    }
+}
+
+void TWhatsEngine::followPhase(TTypeHeader kind) {
+    using T = TTypeHeader;
+    using Phase = SessionState::Phase;
+    switch (kind) {
+    case T::Th_Connecting:
+        // A browser brought back after a crash connects again; the session recovers until it is up.
+        if (!m_session.isRecovering())
+            m_session.set(Phase::Connecting);
+        break;
+    case T::Th_Initialized:
+        m_session.set(Phase::Up);
+        break;
+    case T::Th_Abort:
+    case T::Th_ConnectedDown:
+    case T::Th_ForceDisconnect:
+    case T::Th_Disconnecting:
+    case T::Th_Disconnected:
+    case T::Th_Destroying:
+    case T::Th_Destroy:
+        m_session.set(Phase::Gone);
         break;
     default:
         break;

@@ -4,6 +4,7 @@
 #include "relay/engine/EngineMessages.h"
 #include "relay/engine/EngineTypes.h"
 #include "relay/engine/SendResult.h"
+#include "relay/engine/SessionState.h"
 #include "relay/engine/TWhatsEngineAdjusteNumber.h"
 #include "relay/engine/TWhatsEngineConfig.h"
 #include "relay/engine/TWhatsEngineJS.h"
@@ -78,6 +79,9 @@ public:
     bool Authenticated() const { return TestConnect(); }
     // The console of the running session, or none.
     EngineConsole* FrmConsole() const { return m_console.get(); }
+    // Whether the session can do work, over the consoles' lives (see SessionState).
+    SessionState& session() { return m_session; }
+    const SessionState& session() const { return m_session; }
 
     // ---- Session control
     TFormQrCodeType FormQrCodeType() const { return FFormQrCodeType; }
@@ -229,6 +233,8 @@ private:
     void SetConnectedState(bool Connected);
     void setStatus(TStatusType status, bool announce = true);
     void raiseStatus();
+    // What an announcement of the console means for the session's phase.
+    void followPhase(TTypeHeader kind);
     void deliveryReport(const QString& PValue);
     void batteryRule(const QString& PValue);
     void forgetConsole();
@@ -259,6 +265,7 @@ private:
     std::unique_ptr<EngineConsole> m_console;
     Timer* FDestroyTmr = nullptr; // child of this
 
+    SessionState m_session;
     EngineMessages m_messages;
     TFormQrCodeType FFormQrCodeType = TFormQrCodeType::Ft_Http;
     TStatusType Fstatus = TStatusType::Server_Disconnected;

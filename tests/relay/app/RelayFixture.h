@@ -34,6 +34,7 @@ public:
     enum class Page { Takes, NotTaken, Refuses, Late };
 
     bool Auth() override { return connected; }
+    bool reconnecting() const override { return recovering; }
     void FormQrCodeStart() override {
         ++qrStarts;
         if (failQrStart)
@@ -84,6 +85,13 @@ public:
     void setConsoleCaption(const QString& caption) override { consoleCaption = caption; }
     void hideConsoleTopPanel() override { topPanelHidden = true; }
 
+    // The browser crashed under a connected session and is being brought back (or is back).
+    void setReconnecting(bool on) {
+        recovering = on;
+        connected = !on;
+        if (onReconnecting)
+            onReconnecting();
+    }
     void reportMyNumber(const QString& number) {
         myNumber = number;
         if (onGetMyNumber)
@@ -91,6 +99,7 @@ public:
     }
 
     bool connected = false;
+    bool recovering = false;
     bool failQrStart = false;
     bool qrShowing = false;
     bool throwOnSendFile = false;

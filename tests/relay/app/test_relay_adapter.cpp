@@ -209,6 +209,33 @@ TEST_F(RelayAdapterTest, EngineEventsReachTheRelayCallbacks) {
     EXPECT_FALSE(engine->OnDisconnectedBrute);
 }
 
+// A browser brought back after a crash: the session is not connected from the crash until the
+// recovered page has the script again, whatever the console announces meanwhile. A new document
+// (a logout) is no recovery.
+TEST_F(RelayAdapterTest, ASessionBeingBroughtBackReachesTheRelayAsReconnecting) {
+    int changes = 0;
+    adapter->onReconnecting = [&] { ++changes; };
+    connectedSession();
+    console->notify(TTypeHeader::Th_Initialized);
+    EXPECT_FALSE(adapter->reconnecting());
+
+    engine->session().set(SessionState::Phase::Recovering); // what the console does on a crash
+    EXPECT_TRUE(adapter->reconnecting());
+    EXPECT_EQ(changes, 1);
+    for (const TTypeHeader kind : {TTypeHeader::Th_Connecting, TTypeHeader::Th_Connected}) {
+        console->notify(kind);
+        EXPECT_TRUE(adapter->reconnecting()) << int(kind);
+    }
+    console->notify(TTypeHeader::Th_Initialized);
+    EXPECT_FALSE(adapter->reconnecting());
+    EXPECT_EQ(changes, 2);
+
+    console->notify(TTypeHeader::Th_Connecting);
+    EXPECT_FALSE(adapter->reconnecting());
+    EXPECT_EQ(engine->session().phase(), SessionState::Phase::Connecting);
+    EXPECT_EQ(changes, 2);
+}
+
 TEST_F(RelayAdapterTest, ShutDownEndsTheEngineOnceWithoutAskingEvenAfterADisconnect) {
     connectedSession();
     adapter->Disconnect();
