@@ -2,6 +2,7 @@
 
 #include "common/platform/Clock.h"
 #include "common/platform/UserError.h"
+#include "common/platform/WakeSignal.h"
 #include "relay/browser/TFrmConsole.h"
 #include "relay/engine/TWhatsEngine.h"
 
@@ -127,11 +128,14 @@ SendAnswer TWhatsEngineRelayAdapter::waitTaken(const std::function<void(TSendDon
     // reaches the caller through it.
     const SendAnswer answer;
     send([answer, attachment](TSendResult r) { answer.give(outcomeOf(r, attachment)); });
-    // The relay goes on with the next message as soon as it sees this answer: a short step keeps the
-    // delay between the page's answer and the next send small.
-    constexpr int kStepMs = 5;
-    for (int waited = 0; answer.pending() && !m_shutDown && waited < timeoutMs; waited += kStepMs)
-        m_clock.wait(kStepMs);
+    if (answer.pending() && !m_shutDown) {
+        // Ended by the page's answer, the limit, or the engine's end (ShutDown, from inside the wait).
+        WakeSignal ended;
+        QObject::connect(&answer.answered(), &WakeSignal::woken, &ended, [&ended] { ended.wake(); });
+        m_waits.append(&ended);
+        m_clock.waitUntil(ended, timeoutMs);
+        m_waits.removeOne(&ended);
+    }
     if (answer.pending())
         qCWarning(lcRelayAdapter) << "no answer from the page yet; the call may still be running";
     return answer;
@@ -164,6 +168,8 @@ void TWhatsEngineRelayAdapter::ShutDown() {
     if (m_shutDown)
         return;
     m_shutDown = true;
+    for (WakeSignal* wait : std::as_const(m_waits))
+        wait->wake();
     m_engine.ShutDown(false);
 }
 
