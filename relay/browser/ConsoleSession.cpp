@@ -3,6 +3,7 @@
 #include "common/platform/Addresses.h"
 #include "common/platform/Clock.h"
 #include "common/platform/Timer.h"
+#include "common/platform/WakeSignal.h"
 #include "relay/browser/ConsoleSurface.h"
 #include "relay/browser/PageHeapKeeper.h"
 #include "relay/devtools/BrowserLaunch.h"
@@ -121,6 +122,8 @@ ConsoleProtocolHandlers ConsoleSession::protocolHandlers() {
 }
 
 ConsoleSession::~ConsoleSession() {
+    // A wait of this session's ends with it.
+    nudge();
     announceDestroy();
     ClearBrowserEvents();
     m_calls.pageGone();
@@ -309,6 +312,7 @@ void ConsoleSession::onBrowserReady(HeadlessBrowser* browser) {
     pageCall(u"Page.navigate"_qs, QJsonObject{{u"url"_qs, m_defaultUrl}});
     m_browserInitialised = true;
     Chromium1AfterCreated();
+    nudge();
 }
 
 void ConsoleSession::onBrowserFailed(HeadlessBrowser* browser, const QString& why) {
@@ -388,6 +392,7 @@ void ConsoleSession::dropBrowser() {
         browser->kill();
         browser->deleteLater();
     }
+    nudge();
 }
 
 void ConsoleSession::onBrowserClosed(HeadlessBrowser* browser) {
@@ -414,6 +419,7 @@ bool ConsoleSession::destroyBrowser() {
     // Closed in order, so that the profile keeps the login; it may take a few seconds.
     m_closing = std::move(m_browser);
     m_closing->close();
+    nudge();
     return true;
 }
 
@@ -466,14 +472,14 @@ void ConsoleSession::Connect() {
             LPaginaId = 0;
             m_surface.showConnecting();
             m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Connecting);
-            const QDateTime start = m_clock.now();
             createBrowser();
             const int limit = FOwner && FOwner->multiDevice() ? kCreateLimitMultiDeviceMs : kCreateLimitMs;
-            // Nothing to wait for when no browser could be made.
-            // Nothing to wait for once the start has failed.
-            while ((m_browser || m_startAfterClose) && !m_browserInitialised &&
-                   start.msecsTo(m_clock.now()) < limit)
-                SleepProcessing(10);
+            // Until the browser is ready; nothing to wait for once no browser could be made or its
+            // start has failed.
+            const QPointer<ConsoleSession> self(this);
+            waitFor([this] { return (!m_browser && !m_startAfterClose) || m_browserInitialised; }, limit);
+            if (!self)
+                return;
             FConectado = m_browserInitialised && m_browser;
             if (!FConectado && m_browser)
                 dropBrowser();
@@ -755,6 +761,30 @@ void ConsoleSession::SleepProcessing(int ms) {
     ::SleepProcessing(m_clock, ms);
 }
 
+bool ConsoleSession::waitFor(const std::function<bool()>& done, int limitMs) {
+    const QPointer<ConsoleSession> self(this);
+    const QDateTime deadline = m_clock.now().addMSecs(limitMs);
+    while (!done()) {
+        const qint64 left = m_clock.now().msecsTo(deadline);
+        if (left <= 0)
+            return false;
+        WakeSignal moved;
+        m_waits.append(&moved);
+        const Clock::WaitEnd end = m_clock.waitUntil(moved, int(left));
+        if (!self)
+            return false;
+        m_waits.removeOne(&moved);
+        if (end == Clock::WaitEnd::Quit)
+            return done();
+    }
+    return true;
+}
+
+void ConsoleSession::nudge() {
+    for (WakeSignal* wait : std::as_const(m_waits))
+        wait->wake();
+}
+
 // ---------------------------------------------------------------- QR code
 
 void ConsoleSession::StartQrCode(TFormQrCodeType PQrCodeType, bool PViewForm) {
@@ -854,10 +884,9 @@ void ConsoleSession::onFinalize() {
     // Without a browser there is no close chain to wait for; announce its end all the same.
     if (!hadBrowser && self && m_notices.HeaderAtual() != TTypeHeader::Th_Destroying)
         postDestroyParent();
-    const QDateTime start = m_clock.now();
-    while (self && m_notices.HeaderAtual() != TTypeHeader::Th_Destroying &&
-           start.msecsTo(m_clock.now()) < kShutdownWaitLimitMs)
-        SleepProcessing(20);
+    if (self)
+        waitFor([this] { return m_notices.HeaderAtual() == TTypeHeader::Th_Destroying; },
+                kShutdownWaitLimitMs);
     if (!self)
         return;
     SleepProcessing(200);
@@ -896,6 +925,7 @@ void ConsoleSession::announceEnd(bool first) {
     m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Destroying);
     if (!self)
         return;
+    nudge();
     SleepProcessing(10);
     if (self && first) {
         // The browser has ended: ask the window to close (granted only at the end of the shutdown).

@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -30,6 +31,7 @@ class TCEFConfig;
 class TChatList;
 class TQrCodeClass;
 class Timer;
+class WakeSignal;
 
 // Waits at least `ms` milliseconds on the clock while the event loop keeps running; callers must
 // expect other handlers to run meanwhile.
@@ -183,6 +185,11 @@ private:
     void onFinalize();
     void onDestroyParent();
     void announceEnd(bool first);
+    // Waits, the event loop running, until `done` holds or `limitMs` have passed; false when the
+    // limit came first or this session went meanwhile. `done` is asked again whenever the browser
+    // or the shutdown chain moves on (nudge()).
+    bool waitFor(const std::function<bool()>& done, int limitMs);
+    void nudge();
     void runInPage(const QString& script);
     void openOutside(const QUrl& url);
     void pageCall(const QString& method, const QJsonObject& params = {});
@@ -236,4 +243,6 @@ private:
     std::unique_ptr<Timer> m_restartTimer;
     // From a crash until the recovered page has logged in again.
     std::unique_ptr<Timer> m_recoveredLoginTimer;
+    // The waits in progress, innermost last.
+    QList<WakeSignal*> m_waits;
 };
