@@ -3,13 +3,10 @@
 #include "common/platform/Clock.h"
 #include "common/platform/UserError.h"
 #include "common/platform/WakeSignal.h"
-#include "relay/browser/TFrmConsole.h"
 #include "relay/engine/TWhatsEngine.h"
 
 #include <QFileInfo>
-#include <QFrame>
 #include <QLoggingCategory>
-#include <QWidget>
 
 namespace {
 Q_LOGGING_CATEGORY(lcRelayAdapter, "qorva.relay.adapter")
@@ -183,16 +180,16 @@ void TWhatsEngineRelayAdapter::showConsole() {
 }
 
 void TWhatsEngineRelayAdapter::hideConsole() {
-    if (auto* window = dynamic_cast<QWidget*>(m_engine.FrmConsole()))
-        window->hide();
+    if (EngineConsole* console = m_engine.FrmConsole())
+        console->hide();
 }
 
 void TWhatsEngineRelayAdapter::setConsoleCaption(const QString& caption) {
-    if (auto* window = dynamic_cast<QWidget*>(m_engine.FrmConsole()))
-        window->setWindowTitle(caption);
+    if (EngineConsole* console = m_engine.FrmConsole())
+        console->setCaption(caption);
 }
 
 void TWhatsEngineRelayAdapter::hideConsoleTopPanel() {
-    if (auto* console = dynamic_cast<TFrmConsole*>(m_engine.FrmConsole()); console && console->Pnl_Top())
-        console->Pnl_Top()->hide();
+    if (EngineConsole* console = m_engine.FrmConsole())
+        console->hideTopPanel();
 }

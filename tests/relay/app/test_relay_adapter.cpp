@@ -270,8 +270,11 @@ TEST_F(RelayAdapterTest, ConsoleCallsNeedAConsoleAndShowIt) {
     connectedSession();
     adapter->showConsole();
     EXPECT_TRUE(console->showing);
-    // The fake is no window: caption and panel calls leave it alone.
+    // Whatever the console is, the calls reach it.
     adapter->setConsoleCaption(u"Parlomat / 1198765432"_qs);
     adapter->hideConsoleTopPanel();
     adapter->hideConsole();
+    EXPECT_EQ(console->caption, u"Parlomat / 1198765432");
+    EXPECT_TRUE(console->topPanelHidden);
+    EXPECT_FALSE(console->showing);
 }

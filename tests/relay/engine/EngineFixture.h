@@ -94,6 +94,9 @@ public:
         m_trace << QStringLiteral("show");
         showing = true;
     }
+    void hide() override { showing = false; }
+    void setCaption(const QString& text) override { caption = text; }
+    void hideTopPanel() override { topPanelHidden = true; }
     bool qrWindowExists() const override { return true; }
     bool qrWindowShowing() const override { return qrShowing; }
     void showQrWindow(TFormQrCodeType type) override {
@@ -136,6 +139,8 @@ public:
     bool monitorLowBattery = false;
     bool connectThrows = false;
     bool showing = false;
+    QString caption;
+    bool topPanelHidden = false;
     bool qrShowing = false;
     FakeShutdown shutdown = FakeShutdown::Orderly;
     std::shared_ptr<const TChatList> chatList;
