@@ -4,6 +4,7 @@
 #include "common/platform/Clock.h"
 #include "common/platform/Timer.h"
 #include "common/platform/WakeSignal.h"
+#include "relay/browser/ConsolePage.h"
 #include "relay/browser/ConsoleSurface.h"
 #include "relay/browser/PageHeapKeeper.h"
 #include "relay/devtools/BrowserLaunch.h"
@@ -75,8 +76,7 @@ ConsoleSession::ConsoleSession(Clock& clock, TCEFConfig& runtime, ConsoleSurface
     , m_runtime(runtime)
     , m_surface(surface)
     , m_defaultUrl(Addresses(runtime.programFolder()).whatsAppWeb())
-    , m_notices([] { QCoreApplication::processEvents(); })
-    , m_textFiles(runtime.tempFolder()) {
+    , m_notices([] { QCoreApplication::processEvents(); }) {
     FTimerMonitoring = std::make_unique<Timer>(clock, kMonitorIntervalMs);
     FTimerConnect = std::make_unique<Timer>(clock, kConnectIntervalMs);
     connect(FTimerMonitoring.get(), &Timer::timeout, this, [this] { monitorTick(); });
@@ -93,7 +93,6 @@ ConsoleSession::ConsoleSession(Clock& clock, TCEFConfig& runtime, ConsoleSurface
         recover();
     });
     m_openExternally = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    m_heapKeeper = std::make_unique<PageHeapKeeper>(clock, [this] { return m_page; });
 
     m_catalogue = std::make_unique<CommandCatalogue>(*this, m_notices);
     m_protocol = std::make_unique<ConsoleProtocol>(protocolHandlers(), m_notices, *m_catalogue);
@@ -126,11 +125,9 @@ ConsoleSession::~ConsoleSession() {
     nudge();
     announceDestroy();
     ClearBrowserEvents();
-    m_calls.pageGone();
-    // The window's panel lets go of the page before the page goes.
-    m_surface.detachPage();
-    // What still runs of the browser is killed with it.
-    m_page = nullptr;
+    // The window's panel lets go of the page before the page goes; what still runs of the browser
+    // is killed with it.
+    dropPage();
 }
 
 // ---------------------------------------------------------------- properties
@@ -178,9 +175,21 @@ void ConsoleSession::openOutside(const QUrl& url) {
 
 // ---------------------------------------------------------------- the browser
 
+DevToolsSession* ConsoleSession::pageSession() const {
+    return m_page ? &m_page->session() : nullptr;
+}
+
 void ConsoleSession::pageCall(const QString& method, const QJsonObject& params) {
     if (m_page)
-        m_page->call(method, params);
+        m_page->session().call(method, params);
+}
+
+// The page goes: the calls waiting for it did not run, and they hear so once it is no longer the
+// session's page.
+void ConsoleSession::dropPage() {
+    if (m_runtime.Chromium() == m_surface.pageView())
+        m_runtime.setChromium(nullptr);
+    const std::unique_ptr<ConsolePage> gone = std::move(m_page);
 }
 
 void ConsoleSession::createBrowser() {
@@ -215,25 +224,26 @@ void ConsoleSession::startBrowser() {
 void ConsoleSession::onBrowserReady(HeadlessBrowser* browser) {
     if (browser != m_browser.get() || !browser->pageSession())
         return;
-    m_page = browser->pageSession();
+    m_page =
+        std::make_unique<ConsolePage>(m_clock, *browser->pageSession(), m_surface, m_runtime.tempFolder());
+    DevToolsSession* page = &m_page->session();
     m_documentLoaded = false;
-    m_heapKeeper->pageStarted();
     const QPointer<ConsoleSession> self(this);
-    m_page->on(
+    page->on(
         u"Runtime.consoleAPICalled"_qs,
         [this](const QJsonObject& params) {
             if (m_eventsAttached)
                 m_protocol->Chromium1ConsoleMessage(consoleText(params));
         },
         this);
-    m_page->on(
+    page->on(
         u"Runtime.bindingCalled"_qs,
         [this](const QJsonObject& params) {
             if (m_eventsAttached && params.value(u"name").toString() == kTitleBinding)
                 Chromium1TitleChange(params.value(u"payload").toString());
         },
         this);
-    m_page->on(
+    page->on(
         u"Page.frameNavigated"_qs,
         [this](const QJsonObject& params) {
             // Only the page's own document counts, not its frames.
@@ -241,44 +251,44 @@ void ConsoleSession::onBrowserReady(HeadlessBrowser* browser) {
                 documentStarted();
         },
         this);
-    m_page->on(
+    page->on(
         u"Page.domContentEventFired"_qs,
         [this](const QJsonObject&) {
             // A document that began before the watch was registered is watched from here on.
             if (m_page)
-                m_page->call(u"Page.getFrameTree"_qs, {},
-                             [self = QPointer<ConsoleSession>(this)](const DevToolsReply& reply) {
-                                 const QString frame = reply.result.value(u"frameTree")
-                                                           .toObject()
-                                                           .value(u"frame")
-                                                           .toObject()
-                                                           .value(u"id")
-                                                           .toString();
-                                 if (!self || !self->m_page || frame.isEmpty())
-                                     return;
-                                 self->m_page->call(
-                                     u"Page.createIsolatedWorld"_qs,
-                                     QJsonObject{{u"frameId"_qs, frame}, {u"worldName"_qs, kWatchWorld}},
-                                     [self](const DevToolsReply& world) {
-                                         const int context =
-                                             world.result.value(u"executionContextId").toInt();
-                                         if (self && self->m_page && context > 0)
-                                             self->m_page->call(u"Runtime.evaluate"_qs,
-                                                                QJsonObject{{u"expression"_qs, kTitleWatch},
-                                                                            {u"contextId"_qs, context},
-                                                                            {u"silent"_qs, true}});
-                                     });
-                             });
+                m_page->session().call(
+                    u"Page.getFrameTree"_qs, {},
+                    [self = QPointer<ConsoleSession>(this)](const DevToolsReply& reply) {
+                        const QString frame = reply.result.value(u"frameTree")
+                                                  .toObject()
+                                                  .value(u"frame")
+                                                  .toObject()
+                                                  .value(u"id")
+                                                  .toString();
+                        if (!self || !self->m_page || frame.isEmpty())
+                            return;
+                        self->m_page->session().call(
+                            u"Page.createIsolatedWorld"_qs,
+                            QJsonObject{{u"frameId"_qs, frame}, {u"worldName"_qs, kWatchWorld}},
+                            [self](const DevToolsReply& world) {
+                                const int context = world.result.value(u"executionContextId").toInt();
+                                if (self && self->m_page && context > 0)
+                                    self->m_page->session().call(u"Runtime.evaluate"_qs,
+                                                                 QJsonObject{{u"expression"_qs, kTitleWatch},
+                                                                             {u"contextId"_qs, context},
+                                                                             {u"silent"_qs, true}});
+                            });
+                    });
         },
         this);
-    m_page->on(
+    page->on(
         u"Page.javascriptDialogOpening"_qs,
         [this](const QJsonObject&) {
             // Nobody is there to answer a dialog; left open it would stop the page.
             pageCall(u"Page.handleJavaScriptDialog"_qs, QJsonObject{{u"accept"_qs, true}});
         },
         this);
-    m_page->on(
+    page->on(
         u"Page.windowOpen"_qs,
         [this](const QJsonObject& params) { openOutside(QUrl(params.value(u"url").toString())); }, this);
     if (DevToolsConnection* connection = browser->connection()) {
@@ -304,7 +314,7 @@ void ConsoleSession::onBrowserReady(HeadlessBrowser* browser) {
              QJsonObject{{u"name"_qs, kTitleBinding}, {u"executionContextName"_qs, kWatchWorld}});
     pageCall(u"Page.addScriptToEvaluateOnNewDocument"_qs,
              QJsonObject{{u"source"_qs, kTitleWatch}, {u"worldName"_qs, kWatchWorld}});
-    m_runtime.setChromium(m_surface.attachPage(*m_page, browser->launch().headful));
+    m_runtime.setChromium(m_page->show(browser->launch().headful));
     m_surface.setPageZoom(
         Fzoom < 0 ? kZoomOutSteps[std::min<std::size_t>(std::size_t(-Fzoom), kZoomOutSteps.size()) - 1]
                   : 1.0);
@@ -380,12 +390,8 @@ void ConsoleSession::recover() {
 
 // The browser's page is gone (crashed, failed or closing): calls waiting for it did not run.
 void ConsoleSession::dropBrowser() {
-    m_calls.pageGone();
-    m_page = nullptr;
     m_browserInitialised = false;
-    if (m_runtime.Chromium() == m_surface.pageView())
-        m_runtime.setChromium(nullptr);
-    m_surface.detachPage();
+    dropPage();
     if (m_browser) {
         // It may be the sender of the signal being handled.
         HeadlessBrowser* browser = m_browser.release();
@@ -407,13 +413,9 @@ void ConsoleSession::onBrowserClosed(HeadlessBrowser* browser) {
 
 bool ConsoleSession::destroyBrowser() {
     ClearBrowserEvents();
-    m_calls.pageGone();
     m_documentLoaded = false;
-    m_page = nullptr;
     m_browserInitialised = false;
-    if (m_runtime.Chromium() == m_surface.pageView())
-        m_runtime.setChromium(nullptr);
-    m_surface.detachPage();
+    dropPage();
     if (!m_browser)
         return false;
     // Closed in order, so that the profile keeps the login; it may take a few seconds.
@@ -675,12 +677,12 @@ void ConsoleSession::runInPage(const QString& script) {
     if (!m_page)
         return;
     const QPointer<ConsoleSession> self(this);
-    const DevToolsSession* page = m_page;
-    m_page->call(
+    const DevToolsSession* page = pageSession();
+    m_page->session().call(
         u"Runtime.evaluate"_qs, PageCalls::evaluation(script, false),
         [self, page](const DevToolsReply& reply) {
-            if (self && self->m_page == page && page)
-                PageCalls::releaseHandles(*self->m_page, reply);
+            if (self && self->pageSession() == page && page)
+                PageCalls::releaseHandles(*self->pageSession(), reply);
         },
         0);
 }
@@ -714,7 +716,7 @@ void ConsoleSession::ExecuteJSAnswered(const QString& script, TPageAnswerHandler
         throw ConsoleNotConnected();
     if (!m_page)
         return answer(TPageAnswer::NotRun);
-    m_calls.run(*m_page, script, std::move(answer));
+    m_page->run(script, std::move(answer));
 }
 
 void ConsoleSession::passText(const QString& key, QStringView text) {
@@ -722,7 +724,7 @@ void ConsoleSession::passText(const QString& key, QStringView text) {
         return;
     if (!FConectado)
         throw ConsoleNotConnected();
-    if (m_page && !m_textFiles.pass(*m_page, key, text))
+    if (m_page && !m_page->passText(key, text))
         PageChannel::passText(key, text);
 }
 
@@ -731,8 +733,8 @@ void ConsoleSession::passText(const QString& key, QStringView text) {
 // starts afresh, the engine waits for the login again, and the script is injected again once the
 // page has logged in. The first document of a browser is the one its start (or its recovery) loads.
 void ConsoleSession::documentStarted() {
-    m_calls.pageGone();
-    m_heapKeeper->pageStarted();
+    if (m_page)
+        m_page->documentStarted();
     if (!std::exchange(m_documentLoaded, true))
         return;
     qCInfo(lcEngine) << "the page loads a new document: login detection and script injection start afresh";

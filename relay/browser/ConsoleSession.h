@@ -1,8 +1,7 @@
 #pragma once
 
 #include "relay/browser/ConsoleOwner.h"
-#include "relay/browser/PageCalls.h"
-#include "relay/browser/PageTextFiles.h"
+#include "relay/browser/ConsolePage.h"
 #include "relay/engine/ConsoleNotices.h"
 #include "relay/engine/EngineTypes.h"
 #include "relay/engine/PageChannel.h"
@@ -26,7 +25,6 @@ struct ConsoleProtocolHandlers;
 class ConsoleSurface;
 class DevToolsSession;
 class HeadlessBrowser;
-class PageHeapKeeper;
 class TCEFConfig;
 class TChatList;
 class TQrCodeClass;
@@ -83,7 +81,9 @@ public:
     QString defaultUrl() const { return m_defaultUrl; }
     // The browser and its page while there is one (the page: while it is attached).
     HeadlessBrowser* browser() const { return m_browser.get(); }
-    DevToolsSession* pageSession() const { return m_page; }
+    DevToolsSession* pageSession() const;
+    // The page with what lives with it, while there is one.
+    ConsolePage* page() const { return m_page.get(); }
     // Shortens kRecoveredLoginLimitMs (tests).
     void setRecoveredLoginLimit(int ms);
     // How often the browser was started again after a crash.
@@ -125,10 +125,8 @@ public:
     void ExecuteJSAnswered(const QString& script, TPageAnswerHandler answer) override;
     // As ExecuteJS, but the text goes to the page as a file the page reads (PageTextFiles).
     void passText(const QString& key, QStringView text) override;
-    // Keeps the page's heap from filling up with garbage.
-    PageHeapKeeper& heapKeeper() { return *m_heapKeeper; }
     // Texts handed over as files that the page is not done with.
-    int textFilesWaiting() const { return m_textFiles.waiting(); }
+    int textFilesWaiting() const { return m_page ? m_page->textFilesWaiting() : 0; }
     void ExecuteJS(const QString& PScript, bool PDirect, const QString& Purl = QStringLiteral("about:blank"),
                    int pStartline = 0);
     // At once, without checks (injection and StartMonitor only).
@@ -179,6 +177,7 @@ private:
     void onBrowserCrashed(HeadlessBrowser* browser, const QString& why);
     void onBrowserClosed(HeadlessBrowser* browser);
     void dropBrowser();
+    void dropPage();
     void recover();
     void loginNotRecovered();
     bool destroyBrowser();
@@ -225,16 +224,13 @@ private:
     // and the next one starts only then (they share the profile).
     std::unique_ptr<HeadlessBrowser> m_browser;
     std::unique_ptr<HeadlessBrowser> m_closing;
-    DevToolsSession* m_page = nullptr; // the browser's, while it is attached
+    // The browser's page while it is attached.
+    std::unique_ptr<ConsolePage> m_page;
     bool m_browserInitialised = false;
     bool m_startAfterClose = false;
     bool m_announceAfterClose = false;
     bool m_parentDestroyed = false;
     bool m_eventsAttached = false;
-    // Calls waiting for the page's answer; a new document or the page's end answers them NotRun.
-    PageCalls m_calls;
-    PageTextFiles m_textFiles;
-    std::unique_ptr<PageHeapKeeper> m_heapKeeper;
     // The page has loaded a document before: the next one is a reload.
     bool m_documentLoaded = false;
     // Crash recovery: browsers started again in a row without reaching the login, and in all.

@@ -264,7 +264,8 @@ TEST_F(ConsoleExtras, ReloaderWebFetchesThePageAgainAndTheLoginHolds) {
 
 TEST_F(ConsoleExtras, EachNewPageHasItsHeapCollectedOnceItHasGrownBeyondTheSlack) {
     ASSERT_TRUE(connectToQrPage());
-    PageHeapKeeper& keeper = console->session().heapKeeper();
+    ASSERT_NE(console->session().page(), nullptr);
+    PageHeapKeeper& keeper = console->session().page()->heapKeeper();
     const auto keep = [this](int megabytes) {
         return evalInPage(QStringLiteral("(function(){window.kept=[];for(var i=0;i<%1;++i)"
                                          "window.kept.push(new Array(131072).fill(0.5));return true;})()")
