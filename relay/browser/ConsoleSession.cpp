@@ -5,6 +5,7 @@
 #include "common/platform/Timer.h"
 #include "common/platform/WakeSignal.h"
 #include "relay/browser/ConsolePage.h"
+#include "relay/browser/ConsoleRecovery.h"
 #include "relay/browser/ConsoleSurface.h"
 #include "relay/browser/PageHeapKeeper.h"
 #include "relay/devtools/BrowserLaunch.h"
@@ -36,11 +37,6 @@ constexpr int kShutdownWaitLimitMs = 10000;
 
 // The browser's zoom steps below 100 %, one step down at a time.
 constexpr std::array<double, 7> kZoomOutSteps{0.9, 0.8, 0.75, 0.67, 0.5, 0.33, 0.25};
-
-// A browser that crashed is started again after this pause; one that cannot be brought back to the
-// login this many times in a row is given up, and the session ends as a lost one.
-constexpr int kRestartDelayMs = 1000;
-constexpr int kMaxRestartsInRow = 3;
 
 // The page's title is watched from a world of the console's own, which the page cannot see: a
 // binding there hands every change to the console.
@@ -82,16 +78,9 @@ ConsoleSession::ConsoleSession(Clock& clock, TCEFConfig& runtime, ConsoleSurface
     connect(FTimerMonitoring.get(), &Timer::timeout, this, [this] { monitorTick(); });
     connect(FTimerConnect.get(), &Timer::timeout, this, [this] { injectionTick(); });
     FCountBatteryMax = 60 / (kMonitorIntervalMs / 1000) * 3;
-    m_restartTimer = std::make_unique<Timer>(clock, kRestartDelayMs);
-    m_recoveredLoginTimer = std::make_unique<Timer>(clock, kRecoveredLoginLimitMs);
-    connect(m_recoveredLoginTimer.get(), &Timer::timeout, this, [this] {
-        m_recoveredLoginTimer->stop();
-        loginNotRecovered();
-    });
-    connect(m_restartTimer.get(), &Timer::timeout, this, [this] {
-        m_restartTimer->stop();
-        recover();
-    });
+    m_recovery = std::make_unique<ConsoleRecovery>(clock);
+    connect(m_recovery.get(), &ConsoleRecovery::restartDue, this, [this] { recover(); });
+    connect(m_recovery.get(), &ConsoleRecovery::loginLimitPassed, this, [this] { loginNotRecovered(); });
     m_openExternally = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
     m_catalogue = std::make_unique<CommandCatalogue>(*this, m_notices);
@@ -332,7 +321,7 @@ void ConsoleSession::onBrowserFailed(HeadlessBrowser* browser, const QString& wh
     dropBrowser();
     // A start during recovery is tried again; Connect() sees the failure by itself.
     if (FConectado && !m_parentDestroyed)
-        m_restartTimer->start();
+        m_recovery->startFailed();
 }
 
 void ConsoleSession::onBrowserCrashed(HeadlessBrowser* browser, const QString& why) {
@@ -350,13 +339,15 @@ void ConsoleSession::onBrowserCrashed(HeadlessBrowser* browser, const QString& w
     FCanUpdate = false;
     FTimerConnect->stop();
     m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Connecting);
-    m_restartTimer->start();
-    if (!m_recoveredLoginTimer->isActive())
-        m_recoveredLoginTimer->start();
+    m_recovery->browserLost();
 }
 
 void ConsoleSession::setRecoveredLoginLimit(int ms) {
-    m_recoveredLoginTimer->setInterval(ms);
+    m_recovery->setRecoveredLoginLimit(ms);
+}
+
+int ConsoleSession::recoveries() const {
+    return m_recovery->recoveries();
 }
 
 // The browser came back, but its page has not logged in: a browser killed right after the scan may
@@ -367,23 +358,18 @@ void ConsoleSession::loginNotRecovered() {
     if (!FConectado || m_parentDestroyed || LPaginaId >= 20)
         return;
     qCWarning(lcEngine) << "the page came back without its login; the session ends";
-    m_restartsInRow = 0;
-    m_restartTimer->stop();
+    m_recovery->loginNotRecovered();
     m_notices.callNotificationCenter(TTypeHeader::Th_ForceDisconnect, QString());
 }
 
 void ConsoleSession::recover() {
     if (!FConectado || m_parentDestroyed || m_browser)
         return;
-    if (m_restartsInRow >= kMaxRestartsInRow) {
+    if (!m_recovery->mayStartAgain()) {
         qCWarning(lcEngine) << "the browser could not be brought back; the session ends";
-        m_restartsInRow = 0;
-        m_recoveredLoginTimer->stop();
         m_notices.callNotificationCenter(TTypeHeader::Th_ForceDisconnect, QString());
         return;
     }
-    ++m_restartsInRow;
-    ++m_recoveries;
     qCInfo(lcEngine) << "starting the browser again";
     createBrowser();
 }
@@ -579,8 +565,7 @@ void ConsoleSession::Chromium1TitleChange(const QString& title) {
         SetZoom(FOwner ? FOwner->configZoom() : 0);
         m_surface.showLoggedIn();
         LPaginaId = 20;
-        m_restartsInRow = 0;
-        m_recoveredLoginTimer->stop();
+        m_recovery->loggedIn();
         if (m_notices.hasNotificationCenter())
             m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Connected);
     }
@@ -903,7 +888,7 @@ void ConsoleSession::onDestroyParent() {
     const bool first = !m_parentDestroyed;
     if (first) {
         m_parentDestroyed = true;
-        m_restartTimer->stop();
+        m_recovery->stop();
         // The end is announced once the browser has closed, so that its profile is whole.
         if (destroyBrowser()) {
             m_announceAfterClose = true;

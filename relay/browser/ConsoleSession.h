@@ -20,6 +20,7 @@
 
 class Clock;
 class CommandCatalogue;
+class ConsoleRecovery;
 class ConsoleProtocol;
 struct ConsoleProtocolHandlers;
 class ConsoleSurface;
@@ -52,8 +53,6 @@ public:
     // Browser start-up limits of Connect, in milliseconds.
     static constexpr int kCreateLimitMs = 15000;
     static constexpr int kCreateLimitMultiDeviceMs = 25000;
-    // How long a page brought back after a crash has to log in with its kept login.
-    static constexpr int kRecoveredLoginLimitMs = 90000;
 
     // The page's address is WhatsAppWeb of enderecos.ini in the runtime's program folder.
     ConsoleSession(Clock& clock, TCEFConfig& runtime, ConsoleSurface& surface);
@@ -84,10 +83,10 @@ public:
     DevToolsSession* pageSession() const;
     // The page with what lives with it, while there is one.
     ConsolePage* page() const { return m_page.get(); }
-    // Shortens kRecoveredLoginLimitMs (tests).
+    // Shortens ConsoleRecovery::kRecoveredLoginLimitMs (tests).
     void setRecoveredLoginLimit(int ms);
     // How often the browser was started again after a crash.
-    int recoveries() const { return m_recoveries; }
+    int recoveries() const;
 
     // How the page hands an address to the desktop's browser; tests put an observer in its place.
     void setOpenExternally(std::function<void(const QUrl&)> open);
@@ -233,12 +232,8 @@ private:
     bool m_eventsAttached = false;
     // The page has loaded a document before: the next one is a reload.
     bool m_documentLoaded = false;
-    // Crash recovery: browsers started again in a row without reaching the login, and in all.
-    int m_restartsInRow = 0;
-    int m_recoveries = 0;
-    std::unique_ptr<Timer> m_restartTimer;
-    // From a crash until the recovered page has logged in again.
-    std::unique_ptr<Timer> m_recoveredLoginTimer;
+    // When a crashed browser is started again, and when the session gives up on it.
+    std::unique_ptr<ConsoleRecovery> m_recovery;
     // The waits in progress, innermost last.
     QList<WakeSignal*> m_waits;
 };
