@@ -10,6 +10,7 @@
 #include "relay/engine/TWhatsEngineJS.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -21,6 +22,7 @@ class EngineApplication;
 class Prompt;
 class TCEFConfig;
 class Timer;
+class WakeSignal;
 class TChatClass;
 class TChatList;
 class TClassAllGroupContacts;
@@ -238,6 +240,10 @@ private:
     void deliveryReport(const QString& PValue);
     void batteryRule(const QString& PValue);
     void forgetConsole();
+    // Waits, the event loop running, until the console has ended (Inject_Destroy, or no console) or
+    // `until` has come; false when the time came first. Status changes wake it.
+    bool waitForConsoleEnd(const QDateTime& until);
+    void nudgeWaits();
     void showWaitWindowAndDisconnect();
 
     // The command pattern.
@@ -280,5 +286,7 @@ private:
     QString FIsDeliveredBody;
     int FGetBatteryLevel = -1;
     int m_inFlight = 0;
+    // The waits in progress, innermost last.
+    QList<WakeSignal*> m_waits;
     std::function<void(QObject* sender)> m_onLowBattery;
 };

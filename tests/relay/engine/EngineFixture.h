@@ -155,6 +155,20 @@ private:
     QStringList& m_trace;
 };
 
+// While it lives, each turn of the event loop moves the clock on by 10 ms: waits that end only when
+// their time has come see it pass, as in real time.
+class TimeRuns {
+public:
+    explicit TimeRuns(ManualClock& clock) {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [&clock] { clock.advance(10); });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
 class EngineFixture : public ::testing::Test {
 protected:
     EngineFixture() {
