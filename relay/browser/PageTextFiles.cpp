@@ -4,6 +4,7 @@
 #include "relay/devtools/DevToolsSession.h"
 #include "relay/engine/EngineLog.h"
 #include "relay/engine/PageText.h"
+#include "relay/engine/TCEFConfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,8 @@ QString PageTextFiles::write(const QString& key, QStringView text) {
     if (m_parent.isEmpty())
         return {};
     if (!m_folder || !m_folder->isValid())
-        m_folder = std::make_unique<QTemporaryDir>(QDir(m_parent).filePath(u"pagina-XXXXXX"_qs));
+        m_folder =
+            std::make_unique<QTemporaryDir>(QDir(m_parent).filePath(TCEFConfig::tempEntryName(u"pagina"_qs)));
     if (!m_folder->isValid())
         return {};
     const QString path = m_folder->filePath(key);

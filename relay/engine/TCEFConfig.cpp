@@ -8,6 +8,7 @@
 #include "common/platform/IniFile.h"
 #include "common/platform/SystemNames.h"
 #include "common/platform/UserError.h"
+#include "common/process/ProcessTable.h"
 #include "common/text/ShortDate.h"
 #include "common/text/TextRoutines.h"
 
@@ -359,10 +360,6 @@ void TCEFConfig::prepareTempFolder() {
     // at work in its own.
     const QString folder =
         m_programFolder + u"Temporarios/relay-"_qs + folderNameOf(SystemNames::computerName()) + u'/';
-    // What a relay killed during a send left behind holds a customer's document.
-    QDir leftover(folder);
-    if (leftover.exists() && !leftover.removeRecursively())
-        qCWarning(lcEngine) << "not everything an earlier run left in" << folder << "could be removed";
     const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     QDir().mkpath(m_programFolder + u"Temporarios"_qs);
     QDir().mkdir(folder, ownerOnly);
@@ -372,4 +369,29 @@ void TCEFConfig::prepareTempFolder() {
         return;
     }
     m_tempFolder = folder;
+    // What a relay killed during a send left behind holds a customer's document. A copy of the relay
+    // that still runs on this computer keeps its own.
+    QDir dir(folder);
+    for (const QFileInfo& entry :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const qint64 owner = tempEntryOwner(entry.fileName());
+        if (owner > 0 && owner != QCoreApplication::applicationPid() && !ProcessFileName(owner).isEmpty())
+            continue;
+        const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                                 : QFile::remove(entry.filePath());
+        if (!removed)
+            qCWarning(lcEngine) << "an earlier run's temporary file could not be removed:"
+                                << entry.filePath();
+    }
+}
+
+QString TCEFConfig::tempEntryName(const QString& kind) {
+    return QStringLiteral("%1-%2-XXXXXX").arg(kind).arg(QCoreApplication::applicationPid());
+}
+
+qint64 TCEFConfig::tempEntryOwner(const QString& name) {
+    const QStringList parts = name.split(u'-');
+    bool ok = false;
+    const qint64 pid = parts.size() == 3 ? parts[1].toLongLong(&ok) : 0;
+    return ok ? pid : 0;
 }
