@@ -2,7 +2,6 @@
 #include "common/platform/ProgramFolder.h"
 #include "common/process/ProcessTable.h"
 #include "common/widgets/MessageBoxPrompt.h"
-#include "common/widgets/WebViewRendering.h"
 #include "notifier/core/CrashLog.h"
 #include "notifier/core/NotifierTitles.h"
 #include "notifier/core/SingleInstance.h"
@@ -28,7 +27,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ActivityTrail trail;
     app.installEventFilter(&trail);
-    WebViewRendering::chooseForDisplay(); // before the e-mail editor is first made
     qorvaInitResources();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(NotifierTitles::application());

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -92,17 +93,31 @@ QStringList documentFileLines(const DocumentMessage& message) {
             keyArquivoPDF.toString() + u'=' + message.arquivoPDF};
 }
 
+namespace {
+
+QStringView documentStem(QStringView fileName) {
+    return fileName.left(qMax<qsizetype>(0, fileName.size() - 4));
+}
+
+QStringView documentAddressee(QStringView fileName) {
+    if (fileName.size() <= 13)
+        return {};
+    const QStringView tail = fileName.mid(13);
+    const qsizetype first = tail.indexOf(u'_');
+    const qsizetype second = first < 0 ? -1 : tail.indexOf(u'_', first + 1);
+    return second >= 0 ? tail.left(second) : QStringView();
+}
+
+} // namespace
+
 QString documentResultName(QStringView fileName) {
-    const QStringView stem = fileName.left(qMax<qsizetype>(0, fileName.size() - 4));
-    QStringView station;
-    if (fileName.size() > 13) {
-        const QStringView tail = fileName.mid(13);
-        const qsizetype first = tail.indexOf(u'_');
-        const qsizetype second = first < 0 ? -1 : tail.indexOf(u'_', first + 1);
-        if (second >= 0)
-            station = tail.left(second);
-    }
-    return stem.toString() + u'.' + station.toString();
+    return documentStem(fileName).toString() + u'.' + documentAddressee(fileName).toString();
+}
+
+QString attachmentResultName(QStringView documentFileName, QStringView attachmentPath) {
+    const qsizetype slash = std::max(attachmentPath.lastIndexOf(u'/'), attachmentPath.lastIndexOf(u'\\'));
+    return documentStem(documentFileName).toString() + u" anexo " + attachmentPath.mid(slash + 1).toString() +
+           u'.' + documentAddressee(documentFileName).toString();
 }
 
 QString temporaryNameFor(QStringView finalName) {

@@ -68,6 +68,14 @@ QStringList documentFileLines(const DocumentMessage& message);
 // two "_" that part is empty: ArquivoEnvio_CAIXA01.ini gives "ArquivoEnvio_CAIXA01.".
 QString documentResultName(QStringView fileName);
 
+// The name under which the relay files, in the not-sent folder, an attachment of a document that
+// did not go after the document itself was filed as sent: the document's name without ".ini",
+// " anexo ", the attachment's file name, then the document's workstation and user part as in its
+// result name, so that the same workstation's watcher finds it.
+// ArquivoEnvio_CAIXA01_maria_004512.ini with C:\Notas\nota.pdf gives
+// "ArquivoEnvio_CAIXA01_maria_004512 anexo nota.pdf.CAIXA01_maria".
+QString attachmentResultName(QStringView documentFileName, QStringView attachmentPath);
+
 // A name in the same folder under which a file can be written before it is renamed to
 // `finalName`: it starts with "~" and ends with ".tmp", so no search mask ever matches it.
 QString temporaryNameFor(QStringView finalName);

@@ -3,9 +3,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class Clock;
 class Prompt;
+class TlsAuthorities;
+
+// A new keeper of the authorities that a context and its copies trust.
+std::shared_ptr<TlsAuthorities> newTlsAuthorities();
 
 // What the outbound channels take from the window that calls them.
 struct ChannelContext {
@@ -19,4 +24,6 @@ struct ChannelContext {
     int connectTimeoutSeconds = 30;
     // An exchange that moves no data for this long fails, so no call can hang the program.
     int stallSeconds = 60;
+    // The authorities read for one connection serve the next ones of this context and its copies.
+    std::shared_ptr<TlsAuthorities> authorities = newTlsAuthorities();
 };

@@ -5,6 +5,7 @@
 #include "common/platform/QuitRequested.h"
 #include "common/platform/WorkerWait.h"
 #include "notifier/channels/ChannelContext.h"
+#include "notifier/channels/TlsAuthorities.h"
 
 namespace CurlSupport {
 
@@ -36,6 +37,22 @@ bool secure(CURL* curl, const QString& extraPem, QString& error) {
     curl_blob blob{bundle.data(), size_t(bundle.size()), CURL_BLOB_COPY};
     curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
     return true;
+}
+
+bool secure(CURL* curl, const QString& extraPem, QString& error, TlsAuthorities& kept,
+            std::shared_ptr<void>& hold) {
+    switch (kept.apply(curl, extraPem, error, hold)) {
+    case TlsAuthorities::Applied::Kept:
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+        return true;
+    case TlsAuthorities::Applied::NotKeptHere:
+        return secure(curl, extraPem, error);
+    case TlsAuthorities::Applied::Failed:
+        break;
+    }
+    return false;
 }
 
 void applyTimeouts(CURL* curl, const ChannelContext& context) {

@@ -11,6 +11,7 @@
 #include <stop_token>
 
 class Clock;
+class TlsAuthorities;
 struct ChannelContext;
 
 namespace CurlSupport {
@@ -35,6 +36,10 @@ bool append(Slist& list, const QByteArray& line);
 // (empty for the store alone), and TLS 1.2 or newer. False with `error` set when the authorities
 // file cannot be used.
 bool secure(CURL* curl, const QString& extraPem, QString& error);
+// The same checks against the authorities `kept` holds, read again only when their files changed;
+// `hold` keeps them until the transfer has ended.
+bool secure(CURL* curl, const QString& extraPem, QString& error, TlsAuthorities& kept,
+            std::shared_ptr<void>& hold);
 
 // The connection time-out of `context`, and a backstop for a server that never answers.
 void applyTimeouts(CURL* curl, const ChannelContext& context);

@@ -3,8 +3,9 @@
 #include <QString>
 
 // The running message number "IDSMS" of section "SMS" in the settings file. The ids of a send are
-// reserved before anything is posted, under a lock file beside the settings, so that two notifiers
-// of one installation never hand out the same id and a send that could not record its ids never
+// reserved before anything is posted, under the lock that every rewrite of the settings file takes
+// (LockedIniFile), so that two notifiers of one installation never hand out the same id, a save of
+// the settings never writes an older number back, and a send that could not record its ids never
 // goes out.
 namespace SmsIds {
 

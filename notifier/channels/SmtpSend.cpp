@@ -130,7 +130,8 @@ void perform(const ChannelContext& context, const Account& account, const Messag
         result.code = CURLE_URL_MALFORMAT;
         return;
     }
-    if (account.secure && !CurlSupport::secure(c, authorities, result.error)) {
+    std::shared_ptr<void> trusted;
+    if (account.secure && !CurlSupport::secure(c, authorities, result.error, *context.authorities, trusted)) {
         result.code = CURLE_SSL_CACERT_BADFILE;
         return;
     }

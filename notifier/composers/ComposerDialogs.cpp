@@ -25,7 +25,7 @@ QString SystemComposerDialogs::saveFile(QWidget* parent, const QString& folder, 
 
 QString SystemComposerDialogs::openImage(QWidget* parent, const QString& folder) {
     return QFileDialog::getOpenFileName(parent, QStringLiteral("Imagem"), folder,
-                                        QStringLiteral("Imagens (*.jpg *.jpeg *.png *.gif *.bmp)"));
+                                        QStringLiteral("Imagens JPEG (*.jpg *.jpeg)"));
 }
 
 std::optional<QColor> SystemComposerDialogs::color(QWidget* parent) {

@@ -14,7 +14,7 @@ public:
     // A file to open or to save to, starting in `folder`; empty when cancelled.
     virtual QString openFile(QWidget* parent, const QString& folder, const QString& filter) = 0;
     virtual QString saveFile(QWidget* parent, const QString& folder, const QString& filter) = 0;
-    // A picture for the letter; empty when cancelled.
+    // A JPEG picture for the letter; empty when cancelled.
     virtual QString openImage(QWidget* parent, const QString& folder) = 0;
     // The system colour dialog; nothing when cancelled.
     virtual std::optional<QColor> color(QWidget* parent) = 0;

@@ -45,7 +45,7 @@ int EnvioEmail::envia(const QList<Destinatario>& clientes, int total, const QStr
             break;
         if (mostraProgresso)
             mostraProgresso({enviados + falhas + 1, total, cliente.nome, cliente.email});
-        // The panel lets events run: "Parar" may have been clicked meanwhile.
+        // Showing the panel may let events run: "Parar" may have been clicked meanwhile.
         if (m_parar)
             break;
         if (cliente.email.isEmpty())

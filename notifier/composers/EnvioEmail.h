@@ -23,7 +23,7 @@ public:
 
     EnvioEmail(CanalEmail& canal, Prompt& prompt);
 
-    // Shows the progress panel for the next customer and lets the window repaint.
+    // Shows the progress panel for the next customer; the window repaints while the message goes.
     std::function<void(const Progresso&)> mostraProgresso;
     // Hides the progress panel.
     std::function<void()> escondeProgresso;

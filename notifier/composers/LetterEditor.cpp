@@ -1,140 +1,172 @@
 #include "notifier/composers/LetterEditor.h"
 
-#include "notifier/composers/ComposersLog.h"
 #include "notifier/composers/LetterFile.h"
+#include "notifier/composers/LetterMarkup.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QPointer>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineSettings>
-
-// The page under the editor: it goes only where the composer sends it.
-class EditorPage final : public QWebEnginePage {
-public:
-    explicit EditorPage(QObject* parent)
-        : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent) {
-        QWebEngineSettings* s = settings();
-        // The composer's own calls run in the application's world; the letter's scripts never run.
-        s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-        s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-        s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-        s->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
-    }
-
-    // The next main-frame navigation is one of ours.
-    void allowNext() { m_allowed = true; }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        if (isMainFrame && m_allowed) {
-            m_allowed = false;
-            return true;
-        }
-        qCInfo(lcComposers) << "editor navigation refused:" << type << url.scheme();
-        return false;
-    }
-
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-
-private:
-    bool m_allowed = false;
-};
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
 
 namespace {
 
-// Text above which a letter is handed to the browser as a file rather than as text.
-constexpr qsizetype kInlineLimit = 1'500'000;
-
-QString jsString(const QString& text) {
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
+// One step of "Recuo", as a browser indents a paragraph.
+constexpr qreal kIndentStep = 40;
+// The letter's base font size: what a browser shows for text without a size of its own.
+constexpr qreal kBasePointSize = 12;
 
 } // namespace
 
 LetterEditor::LetterEditor(QWidget* parent)
-    : QWebEngineView(parent)
-    , m_page(new EditorPage(this)) {
-    setPage(m_page);
-    setContextMenuPolicy(Qt::NoContextMenu);
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        QPointer<LetterEditor> self(this);
-        m_page->runJavaScript(QStringLiteral("document.designMode = 'on'; true;"),
-                              QWebEngineScript::ApplicationWorld, [self, ok](const QVariant&) {
-                                  if (self)
-                                      emit self->editable(ok);
-                              });
-    });
-}
-
-LetterEditor::~LetterEditor() {
-    // The page goes before the view that shows it.
-    setPage(nullptr);
-    delete m_page;
+    : QTextEdit(parent) {
+    QFont base = font();
+    base.setPointSizeF(kBasePointSize);
+    setFont(base);
+    setAcceptRichText(true);
 }
 
 void LetterEditor::loadBlank(const QString& folder) {
-    m_page->allowNext();
-    // A blank document like "about:blank", but at home in the letters' folder, so that a picture
-    // inserted from the disk shows in the letter.
-    m_page->setHtml(QString(), QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath() + u'/'));
+    setLetter(QStringLiteral("<html><head></head><body></body></html>"),
+              QUrl::fromLocalFile(QFileInfo(folder).absoluteFilePath() + u'/'));
 }
 
 void LetterEditor::loadLetter(const QString& path) {
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     QFile file(path);
-    m_page->allowNext();
     if (!file.open(QIODevice::ReadOnly)) {
-        m_page->load(url);
+        const QString why =
+            QStringLiteral(u"Não foi possível abrir o arquivo \"%1\": %2.").arg(path, file.errorString());
+        setLetter(u"<html><head></head><body><p>"_qs + why.toHtmlEscaped() + u"</p></body></html>", url);
         return;
     }
-    const QString html = LetterFile::decodeHtml(file.readAll());
-    if (html.size() > kInlineLimit)
-        m_page->load(url);
-    else
-        m_page->setHtml(html, url);
+    setLetter(LetterFile::decodeHtml(file.readAll()), url);
 }
 
-void LetterEditor::execCommand(const QString& command, const QString& value) {
-    QString args = jsString(command) + u", false";
-    if (!value.isNull())
-        args += u", " + jsString(value);
-    run(u"document.execCommand("_qs + args + u"); ''"_qs, {});
+void LetterEditor::setLetter(const QString& documentHtml, const QUrl& url) {
+    m_url = url;
+    m_loaded = documentHtml;
+    setHtml(documentHtml);
+    document()->setModified(false);
 }
 
-void LetterEditor::bodyHtml(const std::function<void(const QString&)>& done) {
-    run(QStringLiteral("document.body ? document.body.outerHTML : ''"), done);
+bool LetterEditor::edited() const {
+    return document()->isModified();
 }
 
-void LetterEditor::documentHtml(const std::function<void(const QString&)>& done) {
-    run(QStringLiteral("document.documentElement ? document.documentElement.outerHTML : ''"), done);
+QString LetterEditor::bodyHtml() const {
+    if (!edited())
+        return LetterMarkup::bodyOf(m_loaded);
+    return LetterMarkup::editorBody(toHtml());
+}
+
+QString LetterEditor::documentHtml() const {
+    if (!edited())
+        return m_loaded;
+    return LetterMarkup::withBody(m_loaded, bodyHtml());
+}
+
+void LetterEditor::toggleBold() {
+    setFontWeight(fontWeight() > QFont::Normal ? QFont::Normal : QFont::Bold);
+}
+
+void LetterEditor::toggleItalic() {
+    setFontItalic(!fontItalic());
+}
+
+void LetterEditor::toggleUnderline() {
+    setFontUnderline(!fontUnderline());
+}
+
+qreal LetterEditor::pointSizeForHtml(int size) const {
+    // The scale of the FONT element's sizes in Qt's rich text, over the letter's base font.
+    static constexpr qreal kScale[] = {0.7, 0.8, 1.0, 1.2, 1.5, 2.0, 2.4};
+    return document()->defaultFont().pointSizeF() * kScale[qBound(1, size, 7) - 1];
+}
+
+void LetterEditor::setHtmlSize(int size) {
+    setFontPointSize(pointSizeForHtml(size));
+}
+
+void LetterEditor::makeLink(const QString& href) {
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(href);
+    link.setFontUnderline(true);
+    link.setForeground(palette().color(QPalette::Link));
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) {
+        cursor.mergeCharFormat(link);
+        return;
+    }
+    const QTextCharFormat around = cursor.charFormat();
+    QTextCharFormat format = around;
+    format.merge(link);
+    cursor.insertText(href, format);
+    // What is typed next is plain text again.
+    setCurrentCharFormat(around);
+}
+
+void LetterEditor::toggleList(QTextListFormat::Style style) {
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    if (QTextList* list = cursor.currentList(); list && list->format().style() == style) {
+        const QTextBlock last = document()->findBlock(cursor.selectionEnd());
+        for (QTextBlock block = document()->findBlock(cursor.selectionStart()); block.isValid();
+             block = block.next()) {
+            if (block.textList() == list)
+                list->remove(block);
+            if (block == last)
+                break;
+        }
+    } else if (list) {
+        QTextListFormat format = list->format();
+        format.setStyle(style);
+        list->setFormat(format);
+    } else {
+        cursor.createList(style);
+    }
+    cursor.endEditBlock();
+}
+
+void LetterEditor::indent(int steps) {
+    QTextCursor cursor = textCursor();
+    const QTextBlock last = document()->findBlock(cursor.selectionEnd());
+    cursor.beginEditBlock();
+    for (QTextBlock block = document()->findBlock(cursor.selectionStart()); block.isValid();
+         block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setLeftMargin(qMax<qreal>(0, format.leftMargin() + steps * kIndentStep));
+        QTextCursor(block).setBlockFormat(format);
+        if (block == last)
+            break;
+    }
+    cursor.endEditBlock();
+}
+
+void LetterEditor::insertRule() {
+    textCursor().insertHtml(QStringLiteral("<hr />"));
+}
+
+void LetterEditor::insertPicture(const QString& path) {
+    QTextImageFormat picture;
+    picture.setName(QUrl::fromLocalFile(path).toString());
+    textCursor().insertImage(picture);
 }
 
 void LetterEditor::pasteAtCaret(const QString& text) {
     setFocus();
-    // The clipboard's plain text, as a paste puts it at the caret; inserting it directly does not
-    // depend on the window having the keyboard focus.
-    execCommand(QStringLiteral("insertText"), text);
+    insertPlainText(text);
 }
 
-void LetterEditor::trigger(QWebEnginePage::WebAction action) {
-    setFocus();
-    m_page->triggerAction(action);
-}
-
-void LetterEditor::run(const QString& script, const std::function<void(const QString&)>& done) {
-    QPointer<LetterEditor> self(this);
-    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, done](const QVariant& result) {
-        if (self && done)
-            done(result.toString());
-    });
+QVariant LetterEditor::loadResource(int type, const QUrl& name) {
+    if (type != QTextDocument::ImageResource)
+        return QString();
+    // A picture of the letter's own folder, or a file named in full; never one from the network.
+    const QUrl resolved = m_url.resolved(name);
+    if (!resolved.isLocalFile())
+        return QImage();
+    return QImage(resolved.toLocalFile());
 }

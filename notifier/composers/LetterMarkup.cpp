@@ -30,7 +30,97 @@ qsizetype tagEnd(const QString& html, qsizetype from) {
     return html.size();
 }
 
+// Where the BODY element stands in `document`: [start, end), and whether it has a tag of its own.
+struct BodyRange {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    bool tagged = false;
+    bool closed = false;
+};
+
+// The position of the first tag named `name` (without "<"), at or after `from`; -1 when none.
+qsizetype findTag(const QString& html, QStringView name, qsizetype from) {
+    for (qsizetype at = from; (at = html.indexOf(name, at, Qt::CaseInsensitive)) >= 0; at += name.size()) {
+        if (at == 0 || html[at - 1] != u'<')
+            continue;
+        const qsizetype next = at + name.size();
+        if (next >= html.size() || html[next].isSpace() || html[next] == u'>' || html[next] == u'/')
+            return at - 1;
+    }
+    return -1;
+}
+
+BodyRange bodyRange(const QString& document) {
+    BodyRange range;
+    const qsizetype htmlClose = findTag(document, u"/html", 0);
+    range.end = htmlClose < 0 ? document.size() : htmlClose;
+    const qsizetype open = findTag(document, u"body", 0);
+    if (open >= 0) {
+        range.tagged = true;
+        range.start = open;
+        const qsizetype close = findTag(document, u"/body", tagEnd(document, open));
+        if (close >= 0) {
+            range.closed = true;
+            range.end = tagEnd(document, close);
+        } else {
+            range.end = qMax(range.end, tagEnd(document, open));
+        }
+        return range;
+    }
+    // No BODY tag: what follows the head, the HTML tag or a doctype.
+    for (QStringView after : {u"/head", u"html", u"!doctype"}) {
+        const qsizetype tag = findTag(document, after, 0);
+        if (tag >= 0) {
+            range.start = tagEnd(document, tag);
+            break;
+        }
+    }
+    range.end = qMax(range.end, range.start);
+    return range;
+}
+
 } // namespace
+
+QString bodyOf(const QString& document) {
+    const BodyRange range = bodyRange(document);
+    const QStringView body = QStringView(document).mid(range.start, range.end - range.start);
+    if (!range.tagged)
+        return u"<body>"_qs + body.trimmed().toString() + u"</body>";
+    if (!range.closed)
+        return body.trimmed().toString() + u"</body>";
+    return body.toString();
+}
+
+QString withBody(const QString& document, const QString& body) {
+    const BodyRange range = bodyRange(document);
+    QString out = document;
+    out.replace(range.start, range.end - range.start, body);
+    return out;
+}
+
+QString editorBody(const QString& editorHtml) {
+    static const QRegularExpression style(QStringLiteral(R"re( style="([^"]*)")re"));
+    static const QRegularExpression qtProperty(QStringLiteral(R"(\s*-qt-[a-z-]+\s*:[^;]*;?)"));
+    static const QRegularExpression paragraph(QStringLiteral(R"(^<(?:p|li)\b)"));
+    const QString body = bodyOf(editorHtml);
+    QString out;
+    out.reserve(body.size());
+    qsizetype last = 0;
+    for (const QRegularExpressionMatch& m : style.globalMatch(body)) {
+        out += QStringView(body).mid(last, m.capturedStart() - last);
+        QString value = m.captured(1).remove(qtProperty).trimmed();
+        // The editor's head keeps runs of blanks in paragraphs; the letter goes without that head.
+        const QStringView tag = QStringView(body).mid(0, m.capturedStart());
+        const qsizetype open = tag.lastIndexOf(u'<');
+        if (open >= 0 && paragraph.match(tag.mid(open).toString()).hasMatch())
+            value = QString(u"white-space:pre-wrap; "_qs + value).trimmed();
+        if (!value.isEmpty())
+            out += u" style=\""_qs + value + u'"';
+        last = m.capturedEnd();
+    }
+    out += QStringView(body).mid(last);
+    return out;
+}
 
 QString upperCaseElementNames(const QString& html) {
     QString out;

@@ -6,6 +6,20 @@
 // The letter's markup on its way from the editor to the e-mail channel and the clipboard.
 namespace LetterMarkup {
 
+// The BODY element of the HTML document `document` as its text stands, from "<body" to "</body>"
+// (added when the document does not close it). A document without a BODY tag gets one around what
+// follows its head, as a browser reads it.
+QString bodyOf(const QString& document);
+
+// `document` with its BODY element (or, without a BODY tag, what follows its head) replaced by
+// `body`.
+QString withBody(const QString& document, const QString& body);
+
+// The BODY of the rich text editor's document `editorHtml` without the editor's own markers: no
+// "-qt-" style property, and the spacing the editor's head asks of paragraphs kept on each
+// paragraph, as the head does not travel with the letter.
+QString editorBody(const QString& editorHtml);
+
 // `html` with every element name in upper case (<p> becomes <P>, </div> becomes </DIV>), the way
 // the channel and the users' tools expect a letter; attribute names and values, text, comments
 // and the content of quoted values are left as they are.

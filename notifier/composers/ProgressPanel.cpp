@@ -1,14 +1,20 @@
 #include "notifier/composers/ProgressPanel.h"
 
-#include <QCoreApplication>
+#include "common/platform/Clock.h"
+#include "common/platform/Timer.h"
+
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ProgressPanel::ProgressPanel(bool withCustomer, QWidget* parent)
-    : QFrame(parent) {
+ProgressPanel::ProgressPanel(bool withCustomer, QWidget* parent, Clock* clock)
+    : QFrame(parent)
+    , m_systemClock(clock ? nullptr : std::make_unique<SystemClock>())
+    , m_clock(clock ? *clock : *m_systemClock) {
+    m_refresh = std::make_unique<Timer>(m_clock, kRefreshMs);
+    connect(m_refresh.get(), &Timer::timeout, this, &ProgressPanel::refresh);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
@@ -47,9 +53,21 @@ ProgressPanel::ProgressPanel(bool withCustomer, QWidget* parent)
     hide();
 }
 
+ProgressPanel::~ProgressPanel() = default;
+
 void ProgressPanel::mostra(const QString& caption, const QString& nome, const QString& email) {
     if (!isVisible() && m_parar)
         m_parar->setEnabled(true);
+    const QDateTime now = m_clock.now();
+    const qint64 since = m_refreshed.isValid() ? m_refreshed.msecsTo(now) : kRefreshMs;
+    if (!isVisible() || since >= kRefreshMs || since < 0) {
+        refresh();
+    } else if (!m_refresh->isActive()) {
+        // The texts change below without a repaint; the timer puts the latest ones on screen.
+        setUpdatesEnabled(false);
+        m_refresh->setInterval(int(kRefreshMs - since));
+        m_refresh->start();
+    }
     m_caption->setText(caption);
     if (m_nome) {
         m_nome->setText(nome);
@@ -63,9 +81,18 @@ void ProgressPanel::mostra(const QString& caption, const QString& nome, const QS
         move((parentWidget()->width() - size.width()) / 2, (parentWidget()->height() - size.height()) / 2);
         resize(size);
     }
-    QCoreApplication::processEvents();
 }
 
 void ProgressPanel::esconde() {
     hide();
+    m_refresh->stop();
+    setUpdatesEnabled(true);
+    m_refreshed = QDateTime();
+}
+
+void ProgressPanel::refresh() {
+    m_refresh->stop();
+    m_refreshed = m_clock.now();
+    // Enabling updates repaints the whole panel.
+    setUpdatesEnabled(true);
 }

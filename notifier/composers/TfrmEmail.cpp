@@ -107,31 +107,28 @@ void TfrmEmail::buildBars() {
     addAction(tools, QStringLiteral("Exportar html"), QStringLiteral("Gerar script html"),
               [this] { ExportarHtml(); });
     tools->addSpacing(10);
-    addAction(tools, QStringLiteral("Recortar"), QStringLiteral("Recortar"),
-              [this] { m_editor->trigger(QWebEnginePage::Cut); });
-    addAction(tools, QStringLiteral("Copiar"), QStringLiteral("Copiar"),
-              [this] { m_editor->trigger(QWebEnginePage::Copy); });
-    addAction(tools, QStringLiteral("Colar"), QStringLiteral("Colar"),
-              [this] { m_editor->trigger(QWebEnginePage::Paste); });
+    addAction(tools, QStringLiteral("Recortar"), QStringLiteral("Recortar"), [this] { m_editor->cut(); });
+    addAction(tools, QStringLiteral("Copiar"), QStringLiteral("Copiar"), [this] { m_editor->copy(); });
+    addAction(tools, QStringLiteral("Colar"), QStringLiteral("Colar"), [this] { m_editor->paste(); });
     addAction(tools, QStringLiteral("Hiperlink"), QStringLiteral("Hiperlink"), [this] {
         if (const auto url = m_ctx.dialogs.link(this))
-            m_editor->execCommand(QStringLiteral("CreateLink"), *url);
+            m_editor->makeLink(*url);
     });
     tools->addSpacing(10);
     addAction(tools, QStringLiteral("1. Lista"), QStringLiteral("Lista numerada"),
-              [this] { m_editor->execCommand(QStringLiteral("InsertOrderedList")); });
+              [this] { m_editor->toggleList(QTextListFormat::ListDecimal); });
     addAction(tools, QStringLiteral(u"• Lista"), QStringLiteral("Lista com marcadores"),
-              [this] { m_editor->execCommand(QStringLiteral("InsertUnorderedList")); });
+              [this] { m_editor->toggleList(QTextListFormat::ListDisc); });
     addAction(tools, QStringLiteral(u"« Recuo"), QStringLiteral("Diminuir recuo"),
-              [this] { m_editor->execCommand(QStringLiteral("Outdent")); });
+              [this] { m_editor->indent(-1); });
     addAction(tools, QStringLiteral(u"Recuo »"), QStringLiteral("Aumentar recuo"),
-              [this] { m_editor->execCommand(QStringLiteral("Indent")); });
+              [this] { m_editor->indent(1); });
     addAction(tools, QStringLiteral("HR"), QStringLiteral("Criar Linha Horizontal"),
-              [this] { m_editor->execCommand(QStringLiteral("InsertHorizontalRule")); });
+              [this] { m_editor->insertRule(); });
     addAction(tools, QStringLiteral("Imagem"), QStringLiteral("Inserir imagem"), [this] {
         const QString path = m_ctx.dialogs.openImage(this, LetterModels::pastaEmail(m_ctx.folder));
         if (!path.isEmpty())
-            m_editor->execCommand(QStringLiteral("InsertImage"), QUrl::fromLocalFile(path).toString());
+            m_editor->insertPicture(path);
     });
     tools->addStretch();
     static_cast<QBoxLayout*>(layout())->addLayout(tools);
@@ -140,28 +137,28 @@ void TfrmEmail::buildBars() {
     auto* row = new QHBoxLayout(format);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    const auto style = [this, row](const QString& caption, const QString& hint, const QString& command,
-                                   void (QFont::*set)(bool)) {
-        QAction* a = addAction(row, caption, hint, [this, command] { m_editor->execCommand(command); });
+    const auto style = [this, row](const QString& caption, const QString& hint,
+                                   void (LetterEditor::*toggle)(), void (QFont::*set)(bool)) {
+        QAction* a = addAction(row, caption, hint, [this, toggle] { (m_editor->*toggle)(); });
         QFont f = font();
         (f.*set)(true);
         a->setFont(f);
     };
-    style(QStringLiteral("B"), QStringLiteral("Negrito"), QStringLiteral("Bold"), &QFont::setBold);
-    style(QStringLiteral("I"), QStringLiteral(u"Itálico"), QStringLiteral("Italic"), &QFont::setItalic);
-    style(QStringLiteral("U"), QStringLiteral("Sublinhado"), QStringLiteral("Underline"),
+    style(QStringLiteral("B"), QStringLiteral("Negrito"), &LetterEditor::toggleBold, &QFont::setBold);
+    style(QStringLiteral("I"), QStringLiteral(u"Itálico"), &LetterEditor::toggleItalic, &QFont::setItalic);
+    style(QStringLiteral("U"), QStringLiteral("Sublinhado"), &LetterEditor::toggleUnderline,
           &QFont::setUnderline);
     addAction(row, QStringLiteral("Cor"), QStringLiteral("Selecione a cor para o Texto"), [this] {
         if (const auto c = m_ctx.dialogs.color(this))
-            m_editor->execCommand(QStringLiteral("ForeColor"), c->name());
+            m_editor->setTextColor(*c);
     });
     row->addSpacing(8);
     addAction(row, QStringLiteral("Esquerda"), QStringLiteral(u"Alinhar à esquerda"),
-              [this] { m_editor->execCommand(QStringLiteral("JustifyLeft")); });
+              [this] { m_editor->setAlignment(Qt::AlignLeft); });
     addAction(row, QStringLiteral("Centro"), QStringLiteral("Centralizar"),
-              [this] { m_editor->execCommand(QStringLiteral("JustifyCenter")); });
+              [this] { m_editor->setAlignment(Qt::AlignHCenter); });
     addAction(row, QStringLiteral("Direita"), QStringLiteral(u"Alinhar à direita"),
-              [this] { m_editor->execCommand(QStringLiteral("JustifyRight")); });
+              [this] { m_editor->setAlignment(Qt::AlignRight); });
     row->addSpacing(8);
 
     m_fonte = labelledCombo(format, row, QStringLiteral("Fonte:"));
@@ -178,11 +175,9 @@ void TfrmEmail::buildBars() {
     static_cast<QBoxLayout*>(layout())->addWidget(format);
 
     connect(m_fonte, &QComboBox::activated, this,
-            [this](int) { m_editor->execCommand(QStringLiteral("FontName"), m_fonte->currentText()); });
-    connect(m_tamanho, &QComboBox::activated, this, [this](int index) {
-        m_editor->execCommand(QStringLiteral("FontSize"),
-                              QString::number(m_tamanho->itemData(index).toInt()));
-    });
+            [this](int) { m_editor->setFontFamily(m_fonte->currentText()); });
+    connect(m_tamanho, &QComboBox::activated, this,
+            [this](int index) { m_editor->setHtmlSize(m_tamanho->itemData(index).toInt()); });
     connect(m_variaveis, &QComboBox::activated, this, [this](int index) {
         const QString texto = m_variaveis->itemData(index).toString();
         if (texto.isEmpty())
@@ -294,29 +289,22 @@ void TfrmEmail::SalvarComo() {
 }
 
 void TfrmEmail::grava(const QString& path, const QString& erro) {
-    QPointer<TfrmEmail> self(this);
-    m_editor->documentHtml([self, path, erro](const QString& html) {
-        if (!self)
-            return;
-        QSaveFile file(path);
-        const bool ok =
-            file.open(QIODevice::WriteOnly) && file.write(LetterFile::encodeHtml(html)) >= 0 && file.commit();
-        if (ok)
-            self->m_ctx.prompt.message(Prompt::Icon::Information, QStringLiteral("Salvar"),
-                                       QStringLiteral("Arquivo Salvo."));
-        else
-            self->m_ctx.prompt.message(Prompt::Icon::Error, QStringLiteral("Salvar"), erro);
-        qCInfo(lcComposers) << "letter saved:" << ok;
-        emit self->salvo();
-    });
+    QSaveFile file(path);
+    const bool ok = file.open(QIODevice::WriteOnly) &&
+                    file.write(LetterFile::encodeHtml(m_editor->documentHtml())) >= 0 && file.commit();
+    if (ok)
+        m_ctx.prompt.message(Prompt::Icon::Information, QStringLiteral("Salvar"),
+                             QStringLiteral("Arquivo Salvo."));
+    else
+        m_ctx.prompt.message(Prompt::Icon::Error, QStringLiteral("Salvar"), erro);
+    qCInfo(lcComposers) << "letter saved:" << ok;
+    emit salvo();
 }
 
 void TfrmEmail::corpoPronto(const std::function<void(const QString&)>& done) {
-    m_editor->bodyHtml([done](const QString& body) {
-        const QString html = LetterMarkup::upperCaseElementNames(body);
-        QGuiApplication::clipboard()->setText(html);
-        done(html);
-    });
+    const QString html = LetterMarkup::upperCaseElementNames(m_editor->bodyHtml());
+    QGuiApplication::clipboard()->setText(html);
+    done(html);
 }
 
 void TfrmEmail::ExportarHtml() {

@@ -1,5 +1,6 @@
 #include "notifier/package/PackageInstallation.h"
 
+#include "notifier/package/InstallationLock.h"
 #include "notifier/package/PackageLog.h"
 #include "notifier/package/PackageMarker.h"
 #include "notifier/package/PackageSignature.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
 #include <QPointer>
 #include <QSaveFile>
 #include <QStorageInfo>
@@ -41,10 +41,11 @@ PackageInstallation::Outcome PackageInstallation::outcomeOf(Result result) {
     return outcome;
 }
 
-PackageInstallation::PackageInstallation(const QString& folder, Prompt& prompt, QObject* parent)
+PackageInstallation::PackageInstallation(const QString& folder, Prompt& prompt, Clock& clock, QObject* parent)
     : QObject(parent)
     , m_folder(folder)
-    , m_prompt(prompt) {}
+    , m_prompt(prompt)
+    , m_clock(clock) {}
 
 PackageInstallation::~PackageInstallation() {
     m_cancel = true;
@@ -61,27 +62,75 @@ void PackageInstallation::removePackage() const {
     QFile::remove(m_folder + RelayFiles::signature());
 }
 
+namespace {
+
+QString holderTime(const QDateTime& time) {
+    return time.toLocalTime().toString(QStringLiteral(u"dd/MM/yyyy 'às' hh:mm"));
+}
+
+// "... já estão sendo baixados ... Aguarde", naming who is at it.
+QString busyText(const InstallationLock::Holder& holder, const QString& lockPath) {
+    if (!holder.known)
+        return QStringLiteral(u"Os arquivos do WhatsAPP já estão sendo baixados e instalados nesta pasta, "
+                              u"mas não foi possível saber por qual computador: a trava %1%2 não pôde "
+                              u"ser lida. Aguarde o término e tente novamente!")
+            .arg(QDir::toNativeSeparators(lockPath),
+                 holder.inicio.isValid() ? QStringLiteral(u", de ") + holderTime(holder.inicio) + u','
+                                         : QString());
+    return QStringLiteral(u"Os arquivos do WhatsAPP já estão sendo baixados e instalados nesta pasta pelo "
+                          u"computador %1 (usuário %2), desde %3. Aguarde o término e tente novamente!")
+        .arg(holder.computador, holder.usuario, holderTime(holder.inicio));
+}
+
+QString takeOverQuestion(const InstallationLock::Holder& holder) {
+    if (!holder.known)
+        return QStringLiteral(u"\n\nSe nenhum computador está mais baixando os arquivos, a instalação pode "
+                              u"continuar neste computador. Deseja assumir a instalação?");
+    return QStringLiteral(u"\n\nSe o computador %1 não está mais baixando os arquivos (foi desligado, "
+                          u"reiniciado ou mudou de nome durante o download), a instalação pode continuar "
+                          u"neste computador. Deseja assumir a instalação iniciada pelo computador %1?")
+        .arg(holder.computador);
+}
+
+} // namespace
+
 void PackageInstallation::VerificaArquivosWhats() {
     if (isRunning())
         return;
-    auto lock = std::make_unique<QLockFile>(m_folder + RelayFiles::installationLock());
-    // Only a lock whose program has ended on this machine is taken over, never one by its age.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError) {
-            m_prompt.message(
-                Prompt::Icon::Warning, kAtencao,
-                QStringLiteral(u"Os arquivos do WhatsAPP já estão sendo baixados e instalados nesta "
-                               u"pasta, em outra janela ou por outro usuário. Aguarde o término e "
-                               u"tente novamente!"));
+    const QString lockPath = m_folder + RelayFiles::installationLock();
+    auto lock = std::make_unique<InstallationLock>(lockPath, m_clock);
+    using Outcome = InstallationLock::Outcome;
+    InstallationLock::Attempt taken = lock->tryTake();
+    if (taken.outcome == Outcome::HeldElsewhere) {
+        const QPointer<PackageInstallation> alive(this);
+        const bool takeOver =
+            m_prompt.ask(kAtencao, busyText(taken.holder, lockPath) + takeOverQuestion(taken.holder),
+                         Prompt::Icon::Question, Prompt::Answer::No);
+        if (!alive)
+            return;
+        if (!takeOver || isRunning()) {
             emit finished(Result::Busy);
-        } else {
-            PackageFailure failure;
-            failure.reason = Reason::Storage;
-            failure.folder = QDir::toNativeSeparators(m_folder);
-            m_prompt.message(Prompt::Icon::Warning, kAtencao, packageFailureText(failure));
-            emit finished(Result::DownloadFailed);
+            return;
         }
+        qCInfo(lcPackage).noquote() << "taking over the installation lock"
+                                    << (taken.holder.known
+                                            ? taken.holder.computador + u' ' + taken.holder.usuario
+                                            : QStringLiteral("that cannot be read"))
+                                    << taken.holder.inicio.toString(Qt::ISODate);
+        taken = lock->takeOver(taken.holder);
+    }
+    if (taken.outcome == Outcome::HeldHere || taken.outcome == Outcome::HeldElsewhere) {
+        m_prompt.message(Prompt::Icon::Warning, kAtencao, busyText(taken.holder, lockPath));
+        emit finished(Result::Busy);
+        return;
+    }
+    if (taken.outcome == Outcome::Failed) {
+        qCWarning(lcPackage).noquote() << "installation lock:" << taken.error;
+        PackageFailure failure;
+        failure.reason = Reason::Storage;
+        failure.folder = QDir::toNativeSeparators(m_folder);
+        m_prompt.message(Prompt::Icon::Warning, kAtencao, packageFailureText(failure));
+        emit finished(Result::DownloadFailed);
         return;
     }
     if (QFile::exists(m_folder + RelayFiles::marker())) {
@@ -333,6 +382,19 @@ void PackageInstallation::staged(const Outcome& outcome) {
             done(outcomeOf(install ? Result::Cancelled : Result::Declined));
             return;
         }
+    }
+    // Another computer may have taken the installation over while this one downloaded or asked.
+    if (!m_lock->held()) {
+        const InstallationLock::Holder now = m_lock->holder();
+        m_prompt.message(
+            Prompt::Icon::Warning, kAtencao,
+            now.known ? QStringLiteral(u"A instalação dos arquivos do WhatsAPP foi assumida pelo computador "
+                                       u"%1 (usuário %2). Nada foi instalado por este computador.")
+                            .arg(now.computador, now.usuario)
+                      : QStringLiteral(u"A instalação dos arquivos do WhatsAPP foi assumida por outro "
+                                       u"computador. Nada foi instalado por este computador."));
+        done(outcomeOf(Result::Busy));
+        return;
     }
     runOnWorker([this] { return place(); }, &PackageInstallation::done);
 }

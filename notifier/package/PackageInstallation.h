@@ -14,14 +14,17 @@
 class PackageStaging;
 struct UnpackResult;
 class Prompt;
-class QLockFile;
+class Clock;
+class InstallationLock;
 
 // Fetches the relay package and installs it (the "Baixar Arquivos do WhatsAPP" button): the
 // signature comes first, so a package without one is never fetched; then the package, over
 // verified TLS; the open file is checked against the configured key and that same file is
 // unpacked. The transfers and the unpacking run on a worker thread; progress arrives as signals and
 // the user can cancel at any point of a transfer. One installation at a time runs on a program
-// folder, whatever window or user starts it. Messages and questions are shown on the calling thread.
+// folder, whatever window, user or computer starts it (InstallationLock); the user may take over
+// another computer's after a question that names it. Messages and questions are shown on the
+// calling thread.
 class PackageInstallation : public QObject {
     Q_OBJECT
 public:
@@ -38,8 +41,9 @@ public:
     };
     Q_ENUM(Result)
 
-    // `folder` is the program folder with a trailing "/".
-    PackageInstallation(const QString& folder, Prompt& prompt, QObject* parent = nullptr);
+    // `folder` is the program folder with a trailing "/"; `clock` judges the age of another
+    // installation's lock.
+    PackageInstallation(const QString& folder, Prompt& prompt, Clock& clock, QObject* parent = nullptr);
     ~PackageInstallation() override;
 
     // Starts the check and, where needed, the download and installation. Ends with finished();
@@ -83,7 +87,8 @@ private:
     QString m_folder;
     Prompt& m_prompt;
     std::atomic_bool m_cancel{false};
-    std::unique_ptr<QLockFile> m_lock;
+    Clock& m_clock;
+    std::unique_ptr<InstallationLock> m_lock;
     std::unique_ptr<PackageStaging> m_staging;
     std::unique_ptr<QThread> m_worker;
 };

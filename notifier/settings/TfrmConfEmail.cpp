@@ -16,6 +16,7 @@
 #include "common/platform/Clock.h"
 #include "common/platform/FileError.h"
 #include "common/platform/IniFile.h"
+#include "common/platform/LockedIniFile.h"
 #include "common/platform/Prompt.h"
 #include "common/platform/UserError.h"
 #include "common/text/RelayCopyName.h"
@@ -116,7 +117,8 @@ TfrmConfEmail::TfrmConfEmail(NotifierContext& context, QWidget* parent)
     , m_context(context)
     , m_relay(std::make_unique<RelayControl>(context.folder(), relayCopyName(context.folder()),
                                              context.clock(), context.prompt()))
-    , m_installation(std::make_unique<PackageInstallation>(context.folder(), context.prompt())) {
+    , m_installation(
+          std::make_unique<PackageInstallation>(context.folder(), context.prompt(), context.clock())) {
     setObjectName(QStringLiteral("frmConfEmail"));
     setWindowTitle(QStringLiteral(u"Configuração de Email e SMS"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -363,7 +365,9 @@ void TfrmConfEmail::criaIni(const QString& arquivo) {
     const std::optional<QString> senhaSms = storedForm(m_edtSenhaSMS, m_senhaSmsUnread);
 
     QString error;
-    const bool written = IniFile::update(
+    // Under the lock that the SMS sends take to reserve their numbers, so that "IDSMS" is the
+    // number stored when the file is written.
+    const bool written = LockedIniFile::update(
         arquivo,
         [&](QStringList& lines) {
             auto write = [&lines](const QString& section, const char* key, const QString& value) {

@@ -4,6 +4,7 @@
 
 #include "common/platform/FileError.h"
 #include "common/platform/IniFile.h"
+#include "common/platform/LockedIniFile.h"
 #include "common/platform/MakeFolder.h"
 #include "common/platform/UserError.h"
 #include "common/text/AnsiCodec.h"
@@ -14,6 +15,7 @@
 #include "notifier/core/DefaultLetters.h"
 #include "notifier/core/ErrorReport.h"
 #include "notifier/core/ExportFiles.h"
+#include "notifier/core/FailedResultText.h"
 #include "notifier/core/ListWindows.h"
 #include "notifier/core/NotifierTitles.h"
 #include "notifier/tray/ExecExplorer.h"
@@ -171,7 +173,7 @@ QString TfrmPrincipal::carregaChaveINI(const QString& arquivo, const QString& ch
 void TfrmPrincipal::editaChaveINI(const QString& arquivo, const QString& chave, const QString& subChave,
                                   const QString& valor) const {
     QString reason;
-    if (!IniFile::write(m_folder + arquivo, chave, subChave, valor, &reason))
+    if (!LockedIniFile::write(m_folder + arquivo, chave, subChave, valor, &reason))
         throw FileError(u"Não foi possível gravar a configuração " + subChave + u" em " + m_folder + arquivo +
                         u": " + reason);
 }
@@ -321,12 +323,12 @@ void TfrmPrincipal::onResultTick() {
         applyRelayStartRule(false);
     }
     if (relayRunning()) {
-        if (!announceFirstResult(
-                m_sentFolder, QStringLiteral("Documento enviado pelo WhatsAPP\rClique aqui para visualizar!"),
-                FormTarget::Enviados, QStringLiteral("verde")))
-            announceFirstResult(m_failedFolder,
-                                QStringLiteral("Falha no envio pelo WhatsAPP\rClique aqui para visualizar!"),
-                                FormTarget::NaoEnviados, QStringLiteral("vermelho"));
+        const auto sentText = [](const QString&) {
+            return QStringLiteral("Documento enviado pelo WhatsAPP\rClique aqui para visualizar!");
+        };
+        if (!announceFirstResult(m_sentFolder, sentText, FormTarget::Enviados, QStringLiteral("verde")))
+            announceFirstResult(m_failedFolder, failedResultText, FormTarget::NaoEnviados,
+                                QStringLiteral("vermelho"));
     }
     m_timerArquivos.start();
 }
@@ -340,12 +342,13 @@ void TfrmPrincipal::lookAtWhatsApp() {
                     QStringLiteral("vermelho"));
 }
 
-bool TfrmPrincipal::announceFirstResult(ResultFolder& folder, const QString& text, FormTarget form,
+bool TfrmPrincipal::announceFirstResult(ResultFolder& folder,
+                                        const std::function<QString(const QString&)>& textOf, FormTarget form,
                                         const QString& picture) {
     const QString name = folder.firstAddressedTo(eTerminal + u'_' + eUsuario);
     if (name.isEmpty())
         return false;
-    MostraPopUp(NotifierTitles::popup(), text, form, true, picture);
+    MostraPopUp(NotifierTitles::popup(), textOf(QDir(folder.folder()).filePath(name)), form, true, picture);
     if (!markResultAnnounced(folder.folder(), name))
         folder.passOver(name);
     m_clock.wait(1000);

@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class ListWindows;
 class PopupWindow;
 
@@ -35,8 +37,9 @@ public:
 
     void setListWindows(ListWindows* windows) { m_windows = windows; }
 
-    // Settings file routines; `arquivo` is a file name in the notifier's folder. Writing throws
-    // FileError, and leaves the file as it was, when the file cannot be read or written.
+    // Settings file routines; `arquivo` is a file name in the notifier's folder. Writing rewrites
+    // the file under its lock (LockedIniFile) and throws FileError, leaving the file as it was, when
+    // the lock cannot be taken or the file cannot be read or written.
     QString carregaChaveINI(const QString& arquivo, const QString& chave, const QString& subChave) const;
     void editaChaveINI(const QString& arquivo, const QString& chave, const QString& subChave,
                        const QString& valor) const;
@@ -99,8 +102,9 @@ private:
     bool runCheck(int kind);
     bool relayRunning();
     void lookAtWhatsApp();
-    bool announceFirstResult(ResultFolder& folder, const QString& text, FormTarget form,
-                             const QString& picture);
+    // `textOf` gives the pop-up's text for the result at a path.
+    bool announceFirstResult(ResultFolder& folder, const std::function<QString(const QString&)>& textOf,
+                             FormTarget form, const QString& picture);
 
     QString m_folder;
     Clock& m_clock;

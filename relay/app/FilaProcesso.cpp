@@ -94,7 +94,7 @@ void FilaProcesso::createTable() {
 }
 
 bool FilaProcesso::insert(const QString& telefone, const QString& arquivo, const QDateTime& now,
-                          QString* error) {
+                          QString* error, qint64* id) {
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     bool ok = query.prepare(insertStatement());
     if (ok) {
@@ -109,8 +109,13 @@ bool FilaProcesso::insert(const QString& telefone, const QString& arquivo, const
         query.bindValue(QStringLiteral(":temarquivo"), true);
         ok = query.exec();
     }
-    if (!ok && error)
-        *error = query.lastError().text();
+    if (!ok) {
+        refused(query.lastError());
+        if (error)
+            *error = query.lastError().text();
+    } else if (id) {
+        *id = query.lastInsertId().toLongLong();
+    }
     return ok;
 }
 
@@ -149,8 +154,11 @@ bool FilaProcesso::markSent(qint64 id, const QDateTime& now, QString* error) {
         query.bindValue(QStringLiteral(":id"), id);
         ok = query.exec() && query.numRowsAffected() == 1;
     }
-    if (!ok && error)
-        *error = query.lastError().text();
+    if (!ok) {
+        refused(query.lastError());
+        if (error)
+            *error = reasonOf(query.lastError());
+    }
     return ok;
 }
 
@@ -162,6 +170,7 @@ bool FilaProcesso::commit(QString* error) {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (db.commit())
         return true;
+    refused(db.lastError());
     if (error)
         *error = db.lastError().text();
     db.rollback();
@@ -170,4 +179,35 @@ bool FilaProcesso::commit(QString* error) {
 
 void FilaProcesso::rollback() {
     QSqlDatabase::database(m_connection, false).rollback();
+}
+
+bool FilaProcesso::probeWrite(QString* error) {
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    // Rewriting the header's version field with its own value goes through the journal and the
+    // file as every write does, and changes nothing.
+    bool ok = query.exec(QStringLiteral("PRAGMA user_version")) && query.next();
+    if (ok) {
+        const int version = query.value(0).toInt();
+        query.finish();
+        ok = query.exec(QStringLiteral("PRAGMA user_version = ") + QString::number(version));
+    }
+    if (!ok) {
+        refused(query.lastError());
+        if (error)
+            *error = reasonOf(query.lastError());
+    }
+    return ok;
+}
+
+void FilaProcesso::refused(const QSqlError& error) {
+    // A statement that ran but found nothing to change is no refusal.
+    if (error.type() == QSqlError::NoError)
+        return;
+    if (writeRefused)
+        writeRefused(reasonOf(error));
+}
+
+QString FilaProcesso::reasonOf(const QSqlError& error) {
+    const QString said = error.databaseText().trimmed();
+    return said.isEmpty() ? error.text().trimmed() : said;
 }

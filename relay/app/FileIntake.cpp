@@ -291,16 +291,24 @@ void FileIntake::queueAndFile(const Message& message, bool accepted) {
         // folder: a kill in between takes the file in again rather than losing an attachment.
         const bool inTransaction = m_fila.transaction();
         const QDateTime now = m_clock.now();
-        const std::pair<QString, QString> attachments[] = {{message.xml, QStringLiteral("erroxml.txt")},
-                                                           {message.pdf, QStringLiteral("errodf.txt")}};
-        for (const auto& [path, errorFile] : attachments) {
+        const struct {
+            const QString& path;
+            QString errorFile;
+            QStringView tipo;
+        } attachments[] = {{message.xml, QStringLiteral("erroxml.txt"), u"XML"},
+                           {message.pdf, QStringLiteral("errodf.txt"), u"PDF"}};
+        for (const auto& [path, errorFile, tipo] : attachments) {
             if (path.isEmpty() || !QFileInfo(path).isFile())
                 continue;
             QString error;
-            if (m_fila.insert(message.numero, path, now, &error))
+            qint64 id = 0;
+            if (m_fila.insert(message.numero, path, now, &error, &id)) {
                 ++queued;
-            else
+                if (onQueued)
+                    onQueued(id, message.name, tipo);
+            } else {
                 writeErrorFile(errorFile, error);
+            }
         }
         QString error;
         if (inTransaction && !m_fila.commit(&error)) {

@@ -79,6 +79,9 @@ public:
     std::function<qint64()> connectedSession;
     // Called when a message file has just left the hand-off folder, with its hand-off path.
     std::function<void(const QString&)> onFiled;
+    // Called, inside the document's transaction, for each attachment row queued: its id, the
+    // document's name in the hand-off folder and the attachment's kind ("XML" or "PDF").
+    std::function<void(qint64 id, const QString& documento, QStringView tipo)> onQueued;
 
 private:
     enum class ReadResult { Read, Later, GaveUp };

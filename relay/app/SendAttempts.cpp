@@ -103,8 +103,10 @@ SendAttempts::Record SendAttempts::note(const QString& key, const QString& conte
         query.bindValue(QStringLiteral(":motivo"), r.motivo);
         ok = query.exec();
     }
-    if (!ok)
+    if (!ok) {
         qCWarning(lcRelay) << "attempt not recorded for" << key << query.lastError().text();
+        m_fila.refused(query.lastError());
+    }
     return r;
 }
 
@@ -119,15 +121,18 @@ void SendAttempts::close(const QString& key, const QString& motivo) {
         query.bindValue(QStringLiteral(":motivo"), motivo);
         ok = query.exec();
     }
-    if (!ok)
+    if (!ok) {
         qCWarning(lcRelay) << "row not closed:" << key << query.lastError().text();
+        m_fila.refused(query.lastError());
+    }
 }
 
 void SendAttempts::forget(const QString& key) {
     QSqlQuery query(QSqlDatabase::database(m_fila.connection(), false));
     if (query.prepare(QStringLiteral("delete from tentativas where chave = :chave"))) {
         query.bindValue(QStringLiteral(":chave"), key);
-        query.exec();
+        if (!query.exec())
+            m_fila.refused(query.lastError());
     }
 }
 

@@ -34,6 +34,7 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
     , m_prompt(prompt)
     , m_processes(std::move(processes))
     , m_intake(programFolder, engine, m_fila, m_attempts, clock)
+    , m_notSent(m_fila, m_intake.NaoEnviados())
     , m_estado(programFolder + RelayStateFile::fileName(), GetComputerNameFunc(), clock,
                [this] { return m_attempts.openRowCount(); })
     , m_inicia(clock, 200, this)
@@ -59,6 +60,10 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
     };
     m_intake.onSent = [this] { m_estado.noteSent(); };
     m_intake.connectedSession = [this] { return m_sessao; };
+    m_intake.onQueued = [this](qint64 id, const QString& documento, QStringView tipo) {
+        m_notSent.add(id, documento, tipo);
+    };
+    m_queueWrites.changed = [this] { queueWritesChanged(); };
     m_fecharWhats.start();
 }
 
@@ -87,6 +92,7 @@ bool TfrmPrincipalWS::FormCreate() {
     }
     m_fila.createTable();
     m_attempts.createTable();
+    m_notSent.createTable();
     if (m_processes.countRunning && m_processes.countRunning(m_vnomewhats) >= 4) {
         qCInfo(lcRelay) << "three copies already run:" << m_vnomewhats;
         finishProgram();
@@ -181,6 +187,8 @@ std::optional<FilaProcesso::Row> TfrmPrincipalWS::rowDue() {
     QSet<qint64> busy;
     for (auto it = m_awaitingRows.cbegin(); it != m_awaitingRows.cend(); ++it)
         busy.insert(it.key());
+    for (const qint64 id : m_queueWrites.keptRows())
+        busy.insert(id);
     return m_attempts.nextDueRow(m_clock.now(), busy);
 }
 
@@ -194,7 +202,10 @@ void TfrmPrincipalWS::tmrVerificaArquivosTimer() {
     try {
         m_intake.settleLateAnswers();
         settleLateRowAnswers();
-        if (const auto found = m_intake.nextFile()) {
+        // While the queue database refuses writes no new work is taken: what the page takes
+        // could not be recorded.
+        const auto found = m_queueWrites.retry() ? m_intake.nextFile() : std::nullopt;
+        if (found) {
             const QString& name = found->name;
             if (found->kind == HandOff::MessageKind::Document)
                 m_intake.EnviaArquivoWhats(name, Pasta() + name, Enviados() + name, NaoEnviados() + name);
@@ -217,19 +228,20 @@ void TfrmPrincipalWS::filamensagemTimer() {
     try {
         m_intake.settleLateAnswers();
         settleLateRowAnswers();
-        if (const auto row = rowDue()) {
+        const auto row = m_queueWrites.retry() ? rowDue() : std::nullopt;
+        if (row) {
             try {
                 const SendAnswer answer = m_engine.SendFile(row->telefone, row->arquivo, QString());
                 if (answer.pending()) {
                     qCInfo(lcRelay) << "queue row" << row->id << "awaits the page's answer";
-                    m_awaitingRows.insert(row->id, answer);
+                    m_awaitingRows.insert(row->id, {*row, answer});
                 } else {
-                    rowAnswered(row->id, *answer.outcome());
+                    rowAnswered(*row, *answer.outcome());
                 }
             } catch (const std::exception& e) {
                 // The number was checked at intake; a row the engine cannot address never goes.
                 qCWarning(lcRelay) << "attachment refused:" << row->arquivo << e.what();
-                m_attempts.close(SendAttempts::rowKey(row->id), QString::fromUtf8(e.what()));
+                giveUpRow(*row, QString::fromUtf8(e.what()), 0);
             }
         }
     } catch (const std::exception& e) {
@@ -238,43 +250,56 @@ void TfrmPrincipalWS::filamensagemTimer() {
     runNext(rowDue().has_value());
 }
 
-void TfrmPrincipalWS::rowAnswered(qint64 id, PageOutcome outcome) {
-    const QString key = SendAttempts::rowKey(id);
+void TfrmPrincipalWS::rowAnswered(const FilaProcesso::Row& row, PageOutcome outcome) {
     if (outcome == PageOutcome::Taken) {
-        QString error;
-        if (m_fila.markSent(id, m_clock.now(), &error)) {
-            m_attempts.forget(key);
-        } else {
-            // Left open, the row would go to the page again at every tick.
-            qCWarning(lcRelay) << "queue row" << id << "not marked:" << error;
-            m_attempts.close(key, QStringLiteral("enviado, mas não marcado: ") + error);
-        }
+        m_queueWrites.taken(row.id, m_clock.now());
         m_estado.noteSent();
         return;
     }
     const QString motivo = outcome == PageOutcome::Refused
                                ? QStringLiteral("o WhatsApp Web recusou o arquivo")
-                               : QStringLiteral("o arquivo não foi lido ou o WhatsApp Web não o recebeu");
+                               : NotSentAttachments::whyNotTaken(row.arquivo);
+    const QString key = SendAttempts::rowKey(row.id);
     const SendAttempts::Record record = m_attempts.note(key, QString(), m_clock.now(), m_sessao, motivo);
     if (record.givesUp()) {
-        qCWarning(lcRelay) << "queue row" << id << "given up after" << record.tentativas << "attempts";
-        m_attempts.close(key, motivo);
+        qCWarning(lcRelay) << "queue row" << row.id << "given up after" << record.tentativas << "attempts";
+        giveUpRow(row, motivo, record.tentativas);
     } else {
-        qCInfo(lcRelay) << "queue row" << id << "not taken, tried again later";
+        qCInfo(lcRelay) << "queue row" << row.id << "not taken, tried again later";
     }
+}
+
+void TfrmPrincipalWS::giveUpRow(const FilaProcesso::Row& row, const QString& motivo, int tentativas) {
+    m_attempts.close(SendAttempts::rowKey(row.id), motivo);
+    m_notSent.giveUp(row, motivo, tentativas, m_clock.now(), m_intake.errorFolder());
+}
+
+void TfrmPrincipalWS::queueWritesChanged() {
+    const QString prefix = QStringLiteral(u"banco de dados da fila não grava: ");
+    if (m_queueWrites.refusing()) {
+        m_estado.setErro(prefix + m_queueWrites.refusal());
+        return;
+    }
+    // Another reason the relay cannot work stays until its own cause clears it.
+    if (m_estado.erro().startsWith(prefix))
+        m_estado.setErro(QString());
+    // Tables that a refusing file could not create at start-up are made now.
+    m_fila.createTable();
+    m_attempts.createTable();
+    m_notSent.createTable();
 }
 
 void TfrmPrincipalWS::settleLateRowAnswers() {
     for (auto it = m_awaitingRows.begin(); it != m_awaitingRows.end();) {
-        if (it->pending()) {
+        if (it->answer.pending()) {
             ++it;
             continue;
         }
-        const qint64 id = it.key();
-        const PageOutcome outcome = *it->outcome();
+        const FilaProcesso::Row row = it->row;
+        const PageOutcome outcome = *it->answer.outcome();
         it = m_awaitingRows.erase(it);
-        qCInfo(lcRelay) << "late answer for queue row" << id;
-        rowAnswered(id, outcome);
+        qCInfo(lcRelay) << "late answer for queue row" << row.id;
+        rowAnswered(row, outcome);
     }
 }
 
@@ -345,6 +370,10 @@ void TfrmPrincipalWS::finishProgram() {
     m_tmrVerificaArquivos.stop();
     m_filamensagem.stop();
     m_fecharWhats.stop();
+    settleLateRowAnswers();
+    if (!m_queueWrites.retry())
+        qCWarning(lcRelay) << "rows that went to the page and are not recorded go again at the next start:"
+                           << m_queueWrites.keptRows();
     try {
         m_engine.ShutDown();
     } catch (const std::exception& e) {

@@ -4,6 +4,8 @@
 #include "common/process/ProcessTable.h"
 #include "relay/app/FilaProcesso.h"
 #include "relay/app/FileIntake.h"
+#include "relay/app/NotSentAttachments.h"
+#include "relay/app/QueueWrites.h"
 #include "relay/app/RelayStatePublisher.h"
 #include "relay/app/RelayTray.h"
 #include "relay/app/SendAttempts.h"
@@ -69,6 +71,7 @@ public:
     Timer& FecharWhats() { return m_fecharWhats; }
     FilaProcesso& fila() { return m_fila; }
     SendAttempts& attempts() { return m_attempts; }
+    QueueWrites& queueWrites() { return m_queueWrites; }
     // The row the send loop hands over next, if one is due now.
     std::optional<FilaProcesso::Row> rowDue();
     FileIntake& intake() { return m_intake; }
@@ -82,7 +85,11 @@ private:
     // Ends a tick with exactly one of intake and send loop running.
     void runNext(bool sendLoop);
     // Acts on the page's answer to a row's attachment.
-    void rowAnswered(qint64 id, PageOutcome outcome);
+    void rowAnswered(const FilaProcesso::Row& row, PageOutcome outcome);
+    // Closes a row for good and tells the workstation that asked for its document.
+    void giveUpRow(const FilaProcesso::Row& row, const QString& motivo, int tentativas);
+    // The state file says whether the queue database refuses writes.
+    void queueWritesChanged();
     void settleLateRowAnswers();
     void disconnected();
     void reconnectingChanged();
@@ -99,7 +106,9 @@ private:
     Processes m_processes;
     FilaProcesso m_fila;
     SendAttempts m_attempts{m_fila};
+    QueueWrites m_queueWrites{m_fila, m_attempts};
     FileIntake m_intake;
+    NotSentAttachments m_notSent;
     RelayTray m_tray;
     RelayStatePublisher m_estado;
     Timer m_inicia;
@@ -108,7 +117,11 @@ private:
     Timer m_filamensagem;
     Timer m_fecharWhats;
     // Rows whose attachment may still be running in the page, with their answer to come.
-    QHash<qint64, SendAnswer> m_awaitingRows;
+    struct AwaitingRow {
+        FilaProcesso::Row row;
+        SendAnswer answer;
+    };
+    QHash<qint64, AwaitingRow> m_awaitingRows;
     // The connected session (when it began, in ms since the epoch); 0 while not connected.
     qint64 m_sessao = 0;
     // An intake or send tick is running; events run inside its waits, and no other tick may start.

@@ -56,6 +56,26 @@ TEST(HandOffFiles, DocumentResultNamesCarryStationAndUser) {
         EXPECT_EQ(HandOff::documentResultName(name), result) << name.toStdString();
 }
 
+TEST(HandOffFiles, AttachmentResultNamesCarryDocumentAttachmentStationAndUser) {
+    const struct {
+        QString document;
+        QString attachment;
+        QString result;
+    } cases[] = {
+        {u"ArquivoEnvio_CAIXA01_maria_004512.ini"_qs, u"/Notas/nota.pdf"_qs,
+         u"ArquivoEnvio_CAIXA01_maria_004512 anexo nota.pdf.CAIXA01_maria"_qs},
+        {u"ArquivoEnvio_CAIXA01_maria_004512.ini"_qs, u"C:\\Notas\\4512.xml"_qs,
+         u"ArquivoEnvio_CAIXA01_maria_004512 anexo 4512.xml.CAIXA01_maria"_qs},
+        {u"ArquivoEnvio_CAIXA01.ini"_qs, u"nota.pdf"_qs, u"ArquivoEnvio_CAIXA01 anexo nota.pdf."_qs},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HandOff::attachmentResultName(c.document, c.attachment), c.result);
+        // The extension is the one of the document's own result.
+        const QString document = HandOff::documentResultName(c.document);
+        EXPECT_EQ(c.result.mid(c.result.lastIndexOf(u'.')), document.mid(document.lastIndexOf(u'.')));
+    }
+}
+
 TEST(HandOffFiles, MasksMatchWithoutRegardToCaseAndNeverMatchTemporaryNames) {
     EXPECT_EQ(HandOff::messageKindOf(u"aniver1187654321.INI"), MessageKind::BirthdayLetter);
     EXPECT_EQ(HandOff::messageKindOf(u"CONTAS.ini"), MessageKind::ReceivablesLetter);

@@ -42,7 +42,8 @@ TEST(RelayStateFile, WrittenInTheShopsFormAndReadBack) {
                                 "UltimoEnvio=13/12/2026 13:58:02\r\n"
                                 "FilaPendente=3\r\n"
                                 "Sessao=5f0c\r\n"
-                                "Erro=o navegador n\xE3o inicia: saiu com o c\xF3digo 1\r\n"));
+                                "Erro=o navegador n\xE3o inicia: saiu com o c\xF3"
+                                "digo 1\r\n"));
 
     const auto back = RelayStateFile::parse(bytes);
     ASSERT_TRUE(back);

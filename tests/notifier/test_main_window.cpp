@@ -405,6 +405,19 @@ TEST_F(MainWindowTest, TheWatcherAnnouncesResultsForThisWorkstationOnceEach) {
     EXPECT_EQ(file(install.path(u"EnvioWhats/Enviados/doc123"_qs + mine.toUpper() + u"NTF2")), "x");
     EXPECT_TRUE(QFile::exists(install.path(u"EnvioWhats/Enviados/outro.PC99_jose"_qs)));
     EXPECT_TRUE(principal->timerArquivos().isActive());
+
+    // An attachment given up after its document went names itself, its document and why.
+    principal->currentPopup()->close();
+    QCoreApplication::processEvents();
+    install.writeFile(u"EnvioWhats/NaoEnviados/ArquivoEnvio_7 anexo nf7.pdf"_qs + mine,
+                      "Anexo n\xE3o enviado pelo WhatsAPP\r\nDocumento: ArquivoEnvio_7.ini\r\n"
+                      "Anexo: /dados/nf7.pdf\r\nDestino: 1187654321\r\n"
+                      "Motivo: o WhatsApp Web recusou o arquivo\r\nTentativas: 3\r\n");
+    clock.advance(1300);
+    EXPECT_EQ(popupText(*principal),
+              u"Anexo não enviado pelo WhatsAPP\rnf7.pdf de ArquivoEnvio_7.ini: o WhatsApp "
+              u"Web recusou o arquivo\rClique aqui para visualizar!");
+    EXPECT_EQ(principal->currentPopup()->complemento(), u"vermelho");
 }
 
 TEST_F(MainWindowTest, AResultThatCannotBeMarkedIsPassedOverOnlyWhileItLasts) {

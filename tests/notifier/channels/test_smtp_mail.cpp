@@ -11,6 +11,7 @@
 #include "notifier/channels/ConnectionTests.h"
 #include "notifier/channels/MailText.h"
 #include "notifier/channels/SmtpMail.h"
+#include "notifier/channels/TlsAuthorities.h"
 #include "notifier/channels/UniqueId.h"
 
 #include <QElapsedTimer>
@@ -228,6 +229,35 @@ TEST_F(SmtpMailTest, EachMessageHasItsOwnConnectionAndIdentifier) {
         return m.value(u"message").toObject().value(u"parts").toArray().at(2).toObject().value(u"content_id");
     };
     EXPECT_NE(contentId(messages[0]), contentId(messages[1]));
+}
+
+TEST_F(SmtpMailTest, AuthoritiesAreReadOnceForManyMessagesAndAgainWhenTheirFileChanges) {
+    const QString authorities = install.path(u"ca.pem"_qs);
+    ASSERT_TRUE(QFile::copy(s_authority->caFile(), authorities));
+    install.writeFile(u"enderecos.ini"_qs,
+                      (u"[ENDERECOS]\r\nCertificadosCA="_qs + authorities + u"\r\n").toUtf8());
+    SmtpStandIn server(options(u"starttls"_qs, u"server"_qs));
+    const auto sendOne = [&] {
+        EXPECT_TRUE(send(u"127.0.0.1"_qs, server.port(), u"0"_qs, u"1"_qs));
+        return last;
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(sendOne(), ResultadoEmail::Enviado);
+    EXPECT_EQ(context.authorities->reads(), 1);
+
+    // The file is rewritten: read again.
+    QFile file(authorities);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("\n");
+    file.close();
+    EXPECT_EQ(sendOne(), ResultadoEmail::Enviado);
+    EXPECT_EQ(context.authorities->reads(), 2);
+
+    // No longer named: the system's authorities alone do not know the test authority.
+    trustTestAuthority(false);
+    EXPECT_EQ(sendOne(), ResultadoEmail::Falhou);
+    EXPECT_EQ(context.authorities->reads(), 3);
+    EXPECT_EQ(server.messages().size(), 4);
 }
 
 TEST_F(SmtpMailTest, FailuresAreReportedWithTheReason) {

@@ -164,6 +164,53 @@ TEST(LetterMarkup, ElementNamesInUpperCaseOnly) {
         u"<BODY class=\"x\"><P>a < b</P><IMG src=\"/t/<p>.jpg\" alt='<i>'><!-- <b> --><BR/></BODY>"_qs);
 }
 
+TEST(LetterMarkup, TheBodyAsItsTextStands) {
+    struct Case {
+        QString document;
+        QString body;
+    };
+    const QList<Case> cases{
+        {u"<html><head><title>b</title></head>\r\n<BODY bgcolor=\"#fff\" title=\"a>b\">\r\n<P>x</P></BODY>\r\n</html>"_qs,
+         u"<BODY bgcolor=\"#fff\" title=\"a>b\">\r\n<P>x</P></BODY>"_qs},
+        // Without a BODY tag, what follows the head, as a browser reads it.
+        {u"<p>Feliz Natal</p>\n"_qs, u"<body><p>Feliz Natal</p></body>"_qs},
+        {u"<!DOCTYPE html><html><head><style>p{}</style></head><p>a</p></html>"_qs,
+         u"<body><p>a</p></body>"_qs},
+        // A BODY never closed ends with the document.
+        {u"<html><body><p>a</p></html>"_qs, u"<body><p>a</p></body>"_qs},
+        // Names that only begin like "body" are not it.
+        {u"<bodyx>y</bodyx><body>z</body>"_qs, u"<body>z</body>"_qs},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LetterMarkup::bodyOf(c.document), c.body) << c.document.toStdString();
+        EXPECT_EQ(LetterMarkup::bodyOf(LetterMarkup::withBody(c.document, u"<body>novo</body>"_qs)),
+                  u"<body>novo</body>"_qs)
+            << c.document.toStdString();
+    }
+    EXPECT_EQ(LetterMarkup::withBody(u"<html><head><title>t</title></head><body>a</body></html>"_qs,
+                                     u"<body>b</body>"_qs),
+              u"<html><head><title>t</title></head><body>b</body></html>"_qs);
+}
+
+TEST(LetterMarkup, TheEditorsBodyLosesTheEditorsMarkers) {
+    const QString editor =
+        u"<!DOCTYPE HTML><html><head><meta name=\"qrichtext\" content=\"1\" /><style type=\"text/css\">\n"
+        u"p, li { white-space: pre-wrap; }\n</style></head><body style=\" font-family:'Sans'; "
+        u"font-size:12pt;\">\n"
+        u"<p style=\"-qt-paragraph-type:empty; margin-top:0px; -qt-block-indent:0; text-indent:0px;\"><br "
+        u"/></p>\n"
+        u"<ul style=\"margin-top: 0px; -qt-list-indent: 1;\"><li style=\"margin-left:40px;\">a  -qt-x: "
+        u"b</li></ul>\n"
+        u"<p align=\"center\" style=\"-qt-block-indent:0;\"><span style=\" font-weight:700;\">c</span></p></body></html>"_qs;
+    EXPECT_EQ(
+        LetterMarkup::editorBody(editor),
+        u"<body style=\"font-family:'Sans'; font-size:12pt;\">\n"
+        u"<p style=\"white-space:pre-wrap; margin-top:0px; text-indent:0px;\"><br /></p>\n"
+        u"<ul style=\"margin-top: 0px;\"><li style=\"white-space:pre-wrap; margin-left:40px;\">a  -qt-x: "
+        u"b</li></ul>\n"
+        u"<p align=\"center\" style=\"white-space:pre-wrap;\"><span style=\"font-weight:700;\">c</span></p></body>"_qs);
+}
+
 TEST(LetterMarkup, PictureSourcesBecomePathsOnDisk) {
     struct Case {
         QString src;

@@ -1,5 +1,5 @@
-// From the birthday window to the real peers: e-mails to the SMTP stand-in through the composer on
-// the real browser, and one SMS batch to the provider's stand-in.
+// From the birthday window to the real peers: e-mails to the SMTP stand-in through the composer,
+// and one SMS batch to the provider's stand-in.
 #include "ListContextIn.h"
 #include "ScriptedPrompt.h"
 #include "SmtpStandIn.h"
@@ -70,17 +70,24 @@ protected:
 
 } // namespace
 
-TEST_F(ComposersEndToEnd, TwoCustomersGetTheirOwnLetterWithThePictureOnTwoConnections) {
-    SmtpStandIn::Options plain;
-    SmtpStandIn server(plain);
+TEST_F(ComposersEndToEnd, TwoCustomersGetTheirOwnLetterWithThePictureOnTwoStartTlsConnections) {
+    TestAuthority authority;
+    install.writeFile(u"enderecos.ini"_qs,
+                      (u"[ENDERECOS]\r\nCertificadosCA="_qs + authority.caFile() + u"\r\n").toUtf8());
+    SmtpStandIn::Options starttls;
+    starttls.mode = u"starttls"_qs;
+    starttls.cert = authority.cert(u"server"_qs);
+    starttls.login = u"loja@example.com"_qs;
+    starttls.password = u"segredo"_qs;
+    SmtpStandIn server(starttls);
     for (const auto& [key, value] : {std::pair{u"SMTP"_qs, u"127.0.0.1"_qs},
                                      {u"Porta"_qs, server.port()},
                                      {u"Remetente"_qs, u"Loja Ação"_qs},
                                      {u"Email"_qs, u"loja@example.com"_qs},
                                      {u"Senha"_qs, gravaSenha(u"segredo"_qs, QTime(9, 10, 11))},
-                                     {u"ConexaoSegura"_qs, u"1"_qs},
+                                     {u"ConexaoSegura"_qs, u"0"_qs},
                                      {u"ProtocoloSSL"_qs, u"0"_qs},
-                                     {u"Autenticacao"_qs, u"1"_qs}})
+                                     {u"Autenticacao"_qs, u"0"_qs}})
         setting(u"EMAIL"_qs, key, value);
     const QString foto = install.path(u"Cartas/Email/bolo.jpg"_qs);
     QImage picture(160, 90, QImage::Format_RGB32);
@@ -96,15 +103,13 @@ TEST_F(ComposersEndToEnd, TwoCustomersGetTheirOwnLetterWithThePictureOnTwoConnec
     frm->btnEmail()->click();
     TfrmEmail* composer = frm->emailComposer();
     ASSERT_NE(composer, nullptr);
-    QSignalSpy loaded(composer->editor(), &LetterEditor::editable);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return composer->editor()->url().toString().endsWith(u"Padrao.html"_qs); }, 20000));
-    ASSERT_TRUE(loaded.wait(20000));
+    ASSERT_TRUE(composer->editor()->url().toString().endsWith(u"Padrao.html"_qs));
 
     shot(composer, u"email-composer.png"_qs);
     QSignalSpy ended(composer, &TfrmEmail::envioTerminado);
     composer->btnEnviar()->click();
-    ASSERT_TRUE(ended.wait(60000));
+    // The walk runs within the click.
+    ASSERT_EQ(ended.size(), 1);
     ASSERT_FALSE(prompt.shown.isEmpty());
     EXPECT_EQ(prompt.shown.last().text, u"Email(s) enviado(s)!"_qs);
 
@@ -115,6 +120,8 @@ TEST_F(ComposersEndToEnd, TwoCustomersGetTheirOwnLetterWithThePictureOnTwoConnec
     const QStringList dates{u"** 13/12 **"_qs, u"** 14/12 **"_qs};
     const QStringList to{u"jose@example.com"_qs, u"ana@example.com"_qs};
     for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(messages[i].value(u"tls").toBool()) << "STARTTLS was used";
+        EXPECT_EQ(messages[i].value(u"login").toString(), u"loja@example.com"_qs);
         EXPECT_EQ(messages[i].value(u"rcpt_tos").toArray(), QJsonArray{to[i]});
         const QJsonObject message = messages[i].value(u"message").toObject();
         const QJsonArray parts = message.value(u"parts").toArray();

@@ -1,4 +1,5 @@
 #include "FolderSnapshot.h"
+#include "ManualClock.h"
 #include "PackageStandIn.h"
 #include "PackageWriter.h"
 #include "ScriptedPrompt.h"
@@ -13,10 +14,12 @@
 
 #include "common/platform/Clock.h"
 #include "common/platform/IniFile.h"
+#include "common/platform/SystemNames.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -91,7 +94,7 @@ protected:
     }
     Result runInstallation(ScriptedPrompt& asked,
                            const std::function<void(PackageInstallation&)>& whileRunning) {
-        PackageInstallation installation(install.folder(), asked);
+        PackageInstallation installation(install.folder(), asked, clock);
         QSignalSpy finished(&installation, &PackageInstallation::finished);
         QSignalSpy notice(&installation, &PackageInstallation::noticeVisible);
         QSignalSpy progress(&installation, &PackageInstallation::progress);
@@ -125,6 +128,7 @@ protected:
     static inline SigningKey key;
     TempInstall install;
     ScriptedPrompt prompt;
+    ManualClock clock;
     QList<QVariant> lastProgress;
     bool noticeShown = false;
 };
@@ -317,7 +321,7 @@ TEST_F(PackageInstallationTest, CancelAndClosingAlsoStopTheSignaturesDownload) {
     for (const Case c : {Case{"Cancelar", false}, Case{"closing", true}}) {
         server->clearRequests();
         prompt.shown.clear();
-        auto installation = std::make_unique<PackageInstallation>(install.folder(), prompt);
+        auto installation = std::make_unique<PackageInstallation>(install.folder(), prompt, clock);
         QSignalSpy finished(installation.get(), &PackageInstallation::finished);
         installation->VerificaArquivosWhats();
         ASSERT_TRUE(requested(RelayFiles::signature())) << c.what;
@@ -344,8 +348,8 @@ TEST_F(PackageInstallationTest, OnlyOneInstallationRunsOnAFolderAtATime) {
     server->stall(RelayFiles::package());
     // Two dialogs, or two users of the one installation.
     ScriptedPrompt otherPrompt;
-    PackageInstallation first(install.folder(), prompt);
-    PackageInstallation second(install.folder(), otherPrompt);
+    PackageInstallation first(install.folder(), prompt, clock);
+    PackageInstallation second(install.folder(), otherPrompt, clock);
     QSignalSpy firstFinished(&first, &PackageInstallation::finished);
     QSignalSpy secondFinished(&second, &PackageInstallation::finished);
     first.VerificaArquivosWhats();
@@ -422,6 +426,193 @@ TEST_F(PackageInstallationTest, APackageOlderThanTheInstalledOneAsksFirst) {
                   c.result == Result::Installed);
         EXPECT_FALSE(QFileInfo::exists(install.path(packageStagingName())));
     }
+}
+
+// A lock as another notifier writes it.
+QByteArray lockText(const QString& computador, const QString& usuario, const QDateTime& inicio, qint64 pid,
+                    const QString& programa) {
+    return (u"[INSTALACAO]\r\nComputador="_qs + computador + u"\r\nUsuario="_qs + usuario +
+            u"\r\nInicio="_qs + inicio.toString(Qt::ISODate) + u"\r\nProcesso="_qs + QString::number(pid) +
+            u"\r\nPrograma="_qs + programa + u"\r\nSessao=x\r\n"_qs)
+        .toUtf8();
+}
+
+qint64 endedProcessId() {
+    QProcess ended;
+    ended.start(u"true"_qs, {});
+    ended.waitForStarted();
+    const qint64 pid = ended.processId();
+    ended.waitForFinished();
+    return pid;
+}
+
+TEST_F(PackageInstallationTest,
+       ALockIsStaleByItsAgeOrItsEndedProcessAndAnotherComputersIsTakenOverOnlyWhenAsked) {
+    // The relay is installed: a lock that is taken ends at the "localizados" message and goes.
+    install.writeFile(RelayFiles::marker(), "Pacote do WhatsAPP\r\nVersao=1\r\n");
+    const QString here = SystemNames::computerName();
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const qint64 alive = QCoreApplication::applicationPid();
+    const qint64 ended = endedProcessId();
+    const QDateTime now = clock.now();
+    const QDateTime young = now.addSecs(-60 * 60);
+    const QDateTime old = now.addSecs(-3 * 60 * 60 - 60);
+    enum class Seen { Taken, Waits, Asked };
+    struct Case {
+        const char* what;
+        QByteArray lock;
+        QDateTime fileTime; // for a lock that cannot be read
+        QList<bool> answers;
+        Seen seen;
+        Result result;
+        const char16_t* named; // in the message or question
+    };
+    const Case cases[] = {
+        {"this computer, running",
+         lockText(here, u"ana"_qs, young, alive, program),
+         {},
+         {},
+         Seen::Waits,
+         Result::Busy,
+         u"pelo computador "},
+        {"this computer, ended",
+         lockText(here, u"ana"_qs, young, ended, program),
+         {},
+         {},
+         Seen::Taken,
+         Result::AlreadyInstalled,
+         nullptr},
+        {"this computer, its id now another program's",
+         lockText(here, u"ana"_qs, young, alive, u"Outro.exe"_qs),
+         {},
+         {},
+         Seen::Taken,
+         Result::AlreadyInstalled,
+         nullptr},
+        {"this computer, running for longer than a download",
+         lockText(here, u"ana"_qs, old, alive, program),
+         {},
+         {},
+         Seen::Taken,
+         Result::AlreadyInstalled,
+         nullptr},
+        {"another computer, young, kept",
+         lockText(u"CAIXA2"_qs, u"bia"_qs, young, 4242, program),
+         {},
+         {false},
+         Seen::Asked,
+         Result::Busy,
+         u"pelo computador CAIXA2 (usuário bia), desde 13/12/2026 às 08:00"},
+        {"another computer, young, taken over",
+         lockText(u"CAIXA2"_qs, u"bia"_qs, young, 4242, program),
+         {},
+         {true},
+         Seen::Asked,
+         Result::AlreadyInstalled,
+         u"iniciada pelo computador CAIXA2?"},
+        {"another computer, old",
+         lockText(u"CAIXA2"_qs, u"bia"_qs, old, 4242, program),
+         {},
+         {},
+         Seen::Taken,
+         Result::AlreadyInstalled,
+         nullptr},
+        // This computer under its former name, with this very process: only age or the user frees it.
+        {"renamed computer, young",
+         lockText(u"NOME-ANTIGO"_qs, u"ana"_qs, young, alive, program),
+         {},
+         {false},
+         Seen::Asked,
+         Result::Busy,
+         u"pelo computador NOME-ANTIGO"},
+        {"renamed computer, old",
+         lockText(u"NOME-ANTIGO"_qs, u"ana"_qs, old, alive, program),
+         {},
+         {},
+         Seen::Taken,
+         Result::AlreadyInstalled,
+         nullptr},
+        {"unreadable, young",
+         QByteArray("\x01\x02 lixo", 7),
+         young,
+         {false},
+         Seen::Asked,
+         Result::Busy,
+         u"não foi possível saber por qual computador"},
+        {"unreadable, young, taken over",
+         QByteArray("\x01\x02 lixo", 7),
+         young,
+         {true},
+         Seen::Asked,
+         Result::AlreadyInstalled,
+         u"Deseja assumir a instalação?"},
+        {"unreadable, old",
+         QByteArray("\x01\x02 lixo", 7),
+         old,
+         {},
+         Seen::Taken,
+         Result::AlreadyInstalled,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        install.writeFile(RelayFiles::installationLock(), c.lock);
+        if (c.fileTime.isValid()) {
+            QFile lock(install.path(RelayFiles::installationLock()));
+            ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(lock.setFileTime(c.fileTime, QFileDevice::FileModificationTime));
+        }
+        ScriptedPrompt asked;
+        asked.answers = c.answers;
+        PackageInstallation installation(install.folder(), asked, clock);
+        QSignalSpy finished(&installation, &PackageInstallation::finished);
+        installation.VerificaArquivosWhats();
+        ASSERT_EQ(finished.size(), 1) << c.what;
+        EXPECT_EQ(finished[0][0].value<Result>(), c.result) << c.what;
+        ASSERT_FALSE(asked.shown.isEmpty()) << c.what;
+        const ScriptedPrompt::Shown& first = asked.shown[0];
+        EXPECT_EQ(first.question, c.seen == Seen::Asked) << c.what;
+        const bool waits = c.seen != Seen::Taken;
+        EXPECT_EQ(first.text.contains(u"já estão sendo baixados e instalados"_qs), waits)
+            << c.what << ": " << first.text.toStdString();
+        if (c.named) {
+            EXPECT_TRUE(first.text.contains(QString::fromUtf16(c.named)))
+                << c.what << ": " << first.text.toStdString();
+        }
+        if (c.seen == Seen::Asked) {
+            EXPECT_EQ(first.preselected, Prompt::Answer::No) << c.what;
+        }
+        // A lock that is waited for stays as it was; one that was taken went with its installation.
+        EXPECT_EQ(QFileInfo::exists(install.path(RelayFiles::installationLock())), c.result == Result::Busy)
+            << c.what;
+        if (c.result == Result::Busy) {
+            EXPECT_EQ(install.readFile(RelayFiles::installationLock()), c.lock) << c.what;
+        }
+    }
+}
+
+TEST_F(PackageInstallationTest, TheLockNamesItsHolderAndATakenOverInstallationPlacesNothing) {
+    publish(packageBytes(relayEntries()));
+    server->slow(RelayFiles::package());
+    QByteArray written;
+    const Result result = runInstallation([&](PackageInstallation&) {
+        written = install.readFile(RelayFiles::installationLock());
+        // Another computer's user takes it over while the package is on its way.
+        install.writeFile(RelayFiles::installationLock(),
+                          lockText(u"CAIXA2"_qs, u"bia"_qs, clock.now(), 4242, u"Notificacao.exe"_qs));
+    });
+    const QString text = QString::fromUtf8(written);
+    EXPECT_TRUE(text.contains(u"Computador="_qs + SystemNames::computerName() + u"\r\n"_qs))
+        << written.constData();
+    EXPECT_TRUE(text.contains(u"Usuario="_qs + SystemNames::userName() + u"\r\n"_qs)) << written.constData();
+    EXPECT_TRUE(text.contains(u"Inicio="_qs + clock.now().toString(Qt::ISODate) + u"\r\n"_qs))
+        << written.constData();
+
+    EXPECT_EQ(result, Result::Busy);
+    EXPECT_FALSE(QFileInfo::exists(install.path(RelayFiles::marker())));
+    EXPECT_TRUE(prompt.shown.last().text.contains(u"assumida pelo computador CAIXA2 (usuário bia)"_qs))
+        << prompt.shown.last().text.toStdString();
+    // The lock is the other computer's: this one leaves it.
+    EXPECT_TRUE(install.readFile(RelayFiles::installationLock()).contains("Computador=CAIXA2"));
 }
 
 } // namespace

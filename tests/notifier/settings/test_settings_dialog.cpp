@@ -20,9 +20,11 @@
 #include "notifier/tray/TfrmPrincipal.h"
 
 #include "common/platform/IniFile.h"
+#include "common/platform/LockedIniFile.h"
 #include "common/platform/Timer.h"
 #include "common/process/ProcessTable.h"
 #include "common/text/RelayCopyName.h"
+#include "notifier/channels/SmsIds.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -44,7 +46,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <semaphore>
+#include <thread>
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -807,6 +812,70 @@ TEST_F(SettingsDialogTest, TheAddressRuleRunsOnlyForAChangedAddressLeftForAnothe
         dialog.close();
         EXPECT_EQ(ini(u"EMAIL"_qs, u"Porta"_qs), c.port);
         IniFile::write(settingsFile(), u"EMAIL"_qs, u"Porta"_qs, u"55747"_qs);
+    }
+}
+
+// Another notifier's SMS send in the middle of reserving its message numbers: it holds the settings
+// file's lock, has read "IDSMS", and a moment later writes the file back as it read it with "IDSMS"
+// raised by five.
+class ReservationUnderWay {
+public:
+    explicit ReservationUnderWay(const QString& ini)
+        : m_thread([this, ini] {
+            LockedIniFile::update(ini, [this](QStringList& lines) {
+                const qint64 stored = IniFile::valueIn(lines, u"SMS"_qs, u"IDSMS"_qs).toLongLong();
+                m_reading.release();
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                IniFile::setValueIn(lines, u"SMS"_qs, u"IDSMS"_qs, QString::number(stored + 5));
+            });
+        }) {
+        m_reading.acquire();
+    }
+
+private:
+    std::binary_semaphore m_reading{0};
+    std::jthread m_thread;
+};
+
+TEST_F(SettingsDialogTest, EveryRewriteOfTheSettingsWaitsForAReservationAndKeepsItsNumber) {
+    struct Case {
+        const char* what;
+        std::function<void(TfrmConfEmail&)> rewrite;
+        const char16_t* section;
+        const char16_t* key;
+        const char16_t* value; // what the rewrite wrote
+        const char16_t* idsms;
+    };
+    const Case cases[] = {
+        {"the dialog's save",
+         [](TfrmConfEmail& dialog) {
+             box(dialog, 1, u"Conta"_qs)->setText(u"nova.conta"_qs);
+             control<QCheckBox>(dialog, 2, u"Envio de arquivo automático"_qs)->click();
+         },
+         u"SMS", u"Conta", u"nova.conta", u"46"},
+        {"the tray's sound item",
+         [this](TfrmConfEmail&) { principal->tray().action(u"Ativar som na notificação"_qs)->trigger(); },
+         u"CONFIGURACAO", u"ATIVASOM", u"N", u"46"},
+        {"another send's reservation",
+         [this](TfrmConfEmail&) { EXPECT_EQ(SmsIds::reserve(settingsFile(), 2), 47); }, u"SMS", u"Conta",
+         u"conta.loja", u"48"},
+    };
+    for (const Case& c : cases) {
+        install.writeFile(u"confNotificacao.ini"_qs,
+                          "[CONFIGURACAO]\r\nATIVASOM=S\r\n[SMS]\r\nConta=conta.loja\r\nIDSMS=41\r\n");
+        principal->tray().setSoundChecked(true);
+        TfrmConfEmail dialog(*principal);
+        {
+            const ReservationUnderWay reservation(settingsFile());
+            c.rewrite(dialog);
+        }
+        EXPECT_TRUE(prompt.shown.isEmpty()) << c.what << ": " << prompt.shown.value(0).text.toStdString();
+        EXPECT_EQ(ini(QString::fromUtf16(c.section), QString::fromUtf16(c.key)).toStdString(),
+                  QString::fromUtf16(c.value).toStdString())
+            << c.what;
+        EXPECT_EQ(ini(u"SMS"_qs, u"IDSMS"_qs).toStdString(), QString::fromUtf16(c.idsms).toStdString())
+            << c.what;
+        prompt.shown.clear();
     }
 }
 

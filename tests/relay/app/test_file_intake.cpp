@@ -215,7 +215,9 @@ TEST_F(Intake, QueueFailureWritesErrorFilesAndIntakeGoesOn) {
             document(u"1187654321"_qs, u"x"_qs, install.path(u"docs/a.xml"_qs), {}));
     tick();
     EXPECT_TRUE(waiting().isEmpty());
-    EXPECT_TRUE(window->tmrVerificaArquivos().isActive());
+    // Once the database takes writes again its missing table is made again: the XML waits.
+    EXPECT_EQ(window->fila().waitingCount(), 1);
+    expectOneLoopRunning();
 }
 
 TEST_F(Intake, WithoutTheInstalledMarkerFilesWait) {
