@@ -2,13 +2,11 @@
 
 #include "common/platform/Clock.h"
 #include "common/platform/UserError.h"
-#include "relay/browser/TFrmConsole.h"
+#include "common/platform/WakeSignal.h"
 #include "relay/engine/TWhatsEngine.h"
 
 #include <QFileInfo>
-#include <QFrame>
 #include <QLoggingCategory>
-#include <QWidget>
 
 namespace {
 Q_LOGGING_CATEGORY(lcRelayAdapter, "qorva.relay.adapter")
@@ -37,6 +35,15 @@ TWhatsEngineRelayAdapter::TWhatsEngineRelayAdapter(TWhatsEngine& engine, Clock& 
             onDisconnectedBrute();
     };
 
+    m_sessionWatch = QObject::connect(&m_engine.session(), &SessionState::changed, [this] {
+        const bool now = reconnecting();
+        if (now == m_reconnecting)
+            return;
+        m_reconnecting = now;
+        if (onReconnecting)
+            onReconnecting();
+    });
+
     m_engine.OnGetAllContactList = [](const TRetornoAllContacts&) {};
     m_engine.OnAfterInjectJS = [](QObject*) {};
     m_engine.OnAfterInitialize = [](QObject*) {};
@@ -58,10 +65,15 @@ TWhatsEngineRelayAdapter::~TWhatsEngineRelayAdapter() {
     m_engine.OnGetMyNumber = nullptr;
     m_engine.OnDisconnected = nullptr;
     m_engine.OnDisconnectedBrute = nullptr;
+    QObject::disconnect(m_sessionWatch);
 }
 
 bool TWhatsEngineRelayAdapter::Auth() {
     return m_engine.Auth(false);
+}
+
+bool TWhatsEngineRelayAdapter::reconnecting() const {
+    return m_engine.session().isRecovering();
 }
 
 void TWhatsEngineRelayAdapter::FormQrCodeStart() {
@@ -113,11 +125,14 @@ SendAnswer TWhatsEngineRelayAdapter::waitTaken(const std::function<void(TSendDon
     // reaches the caller through it.
     const SendAnswer answer;
     send([answer, attachment](TSendResult r) { answer.give(outcomeOf(r, attachment)); });
-    // The relay goes on with the next message as soon as it sees this answer: a short step keeps the
-    // delay between the page's answer and the next send small.
-    constexpr int kStepMs = 5;
-    for (int waited = 0; answer.pending() && !m_shutDown && waited < timeoutMs; waited += kStepMs)
-        m_clock.wait(kStepMs);
+    if (answer.pending() && !m_shutDown) {
+        // Ended by the page's answer, the limit, or the engine's end (ShutDown, from inside the wait).
+        WakeSignal ended;
+        QObject::connect(&answer.answered(), &WakeSignal::woken, &ended, [&ended] { ended.wake(); });
+        m_waits.append(&ended);
+        m_clock.waitUntil(ended, timeoutMs);
+        m_waits.removeOne(&ended);
+    }
     if (answer.pending())
         qCWarning(lcRelayAdapter) << "no answer from the page yet; the call may still be running";
     return answer;
@@ -150,6 +165,8 @@ void TWhatsEngineRelayAdapter::ShutDown() {
     if (m_shutDown)
         return;
     m_shutDown = true;
+    for (WakeSignal* wait : std::as_const(m_waits))
+        wait->wake();
     m_engine.ShutDown(false);
 }
 
@@ -163,16 +180,16 @@ void TWhatsEngineRelayAdapter::showConsole() {
 }
 
 void TWhatsEngineRelayAdapter::hideConsole() {
-    if (auto* window = dynamic_cast<QWidget*>(m_engine.FrmConsole()))
-        window->hide();
+    if (EngineConsole* console = m_engine.FrmConsole())
+        console->hide();
 }
 
 void TWhatsEngineRelayAdapter::setConsoleCaption(const QString& caption) {
-    if (auto* window = dynamic_cast<QWidget*>(m_engine.FrmConsole()))
-        window->setWindowTitle(caption);
+    if (EngineConsole* console = m_engine.FrmConsole())
+        console->setCaption(caption);
 }
 
 void TWhatsEngineRelayAdapter::hideConsoleTopPanel() {
-    if (auto* console = dynamic_cast<TFrmConsole*>(m_engine.FrmConsole()); console && console->Pnl_Top())
-        console->Pnl_Top()->hide();
+    if (EngineConsole* console = m_engine.FrmConsole())
+        console->hideTopPanel();
 }

@@ -4,10 +4,14 @@
 
 #include "relay/engine/SendResult.h"
 
+#include <QList>
+#include <QMetaObject>
+
 #include <functional>
 
 class Clock;
 class TWhatsEngine;
+class WakeSignal;
 
 // The relay's view of the real engine. Applies the relay's engine settings (QR code inside the
 // console page, ten-second script update wait, one-second send delay, eight-digit subscriber
@@ -21,6 +25,7 @@ public:
     TWhatsEngineRelayAdapter& operator=(const TWhatsEngineRelayAdapter&) = delete;
 
     bool Auth() override;
+    bool reconnecting() const override;
     void FormQrCodeStart() override;
     bool FormQrCodeShowing() const override;
     void showFormQrCode() override;
@@ -41,10 +46,14 @@ private:
     // intake needs to know at once, so the number is checked here the way the engine checks it.
     void requireWhatsAppId(const QString& number);
     // Hands a send to the engine and waits, the event loop running, up to `timeoutMs` for the
-    // page's answer.
+    // page's answer; woken by the answer itself.
     SendAnswer waitTaken(const std::function<void(TSendDone)>& send, int timeoutMs, bool attachment);
 
     TWhatsEngine& m_engine;
     Clock& m_clock;
     bool m_shutDown = false;
+    bool m_reconnecting = false;
+    // The sends waiting for the page's answer, innermost last.
+    QList<WakeSignal*> m_waits;
+    QMetaObject::Connection m_sessionWatch;
 };

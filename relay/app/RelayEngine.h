@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/platform/WakeSignal.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -19,23 +21,31 @@ enum class PageOutcome {
 class SendAnswer {
 public:
     SendAnswer()
-        : m_state(std::make_shared<std::optional<PageOutcome>>()) {}
+        : m_state(std::make_shared<State>()) {}
     static SendAnswer of(PageOutcome outcome) {
         SendAnswer answer;
         answer.give(outcome);
         return answer;
     }
 
-    std::optional<PageOutcome> outcome() const { return *m_state; }
-    bool pending() const { return !m_state->has_value(); }
+    std::optional<PageOutcome> outcome() const { return m_state->outcome; }
+    bool pending() const { return !m_state->outcome.has_value(); }
     // The first answer counts; later ones are ignored.
     void give(PageOutcome outcome) const {
-        if (!*m_state)
-            *m_state = outcome;
+        if (m_state->outcome)
+            return;
+        m_state->outcome = outcome;
+        m_state->answered.wake();
     }
+    // Raised when the answer comes: what waits for it (Clock::waitUntil) ends there.
+    WakeSignal& answered() const { return m_state->answered; }
 
 private:
-    std::shared_ptr<std::optional<PageOutcome>> m_state;
+    struct State {
+        std::optional<PageOutcome> outcome;
+        WakeSignal answered;
+    };
+    std::shared_ptr<State> m_state;
 };
 
 // What the relay uses of the WhatsApp Web engine, and nothing more. The program adapts the real
@@ -49,6 +59,10 @@ public:
 
     // True while the engine is connected to WhatsApp Web; never throws.
     virtual bool Auth() = 0;
+    // True while the engine brings a crashed browser back with the kept login: the session is not
+    // connected meanwhile, and the page would answer nothing. onReconnecting follows each change;
+    // the end of a recovery that worked is followed by onGetMyNumber. Never throws.
+    virtual bool reconnecting() const = 0;
 
     // Selects the QR code inside the console page (the engine's Ft_Http mode), then starts the
     // engine if needed (script, console, browser) and brings up the QR code. May throw.
@@ -109,6 +123,7 @@ public:
     // OnGetCheckIsValidNumber, OnGetIsDelivered, OnUpdateJS and OnErroAndWarning (each doing
     // nothing): the adapter installs empty handlers for them.
     std::function<void()> onGetMyNumber;
+    std::function<void()> onReconnecting;
     std::function<void()> onDisconnected;
     std::function<void()> onDisconnectedBrute;
     // The browser cannot run (it did not start, or could not be brought back), and why.

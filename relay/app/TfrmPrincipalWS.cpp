@@ -53,6 +53,7 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
     connect(&m_tray, &RelayTray::mostrarChatChosen, this, &TfrmPrincipalWS::mostrarChat);
     connect(&m_tray, &RelayTray::novoLoginChosen, this, &TfrmPrincipalWS::novoLogin);
     m_engine.onGetMyNumber = [this] { WhatsappGetMyNumber(); };
+    m_engine.onReconnecting = [this] { reconnectingChanged(); };
     m_engine.onDisconnected = [this] { disconnected(); };
     // Reported from inside the page's console callback: ending there would free the page under
     // the browser, so the end waits for the next turn of the event loop.
@@ -82,6 +83,7 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
 
 TfrmPrincipalWS::~TfrmPrincipalWS() {
     m_engine.onGetMyNumber = nullptr;
+    m_engine.onReconnecting = nullptr;
     m_engine.onDisconnected = nullptr;
     m_engine.onDisconnectedBrute = nullptr;
     m_engine.onBrowserCannotStart = nullptr;
@@ -353,6 +355,9 @@ void TfrmPrincipalWS::settleLateRowAnswers() {
 void TfrmPrincipalWS::runNext(bool sendLoop) {
     if (m_finishing)
         return;
+    // Neither loop runs while the browser is brought back: the connected notice opens them again.
+    if (m_engine.reconnecting())
+        return;
     // A wait inside the tick may have let another handler switch a timer on; only one runs.
     if (sendLoop) {
         m_tmrVerificaArquivos.stop();
@@ -361,6 +366,19 @@ void TfrmPrincipalWS::runNext(bool sendLoop) {
         m_filamensagem.stop();
         m_tmrVerificaArquivos.start();
     }
+}
+
+// While the browser is brought back, nothing is handed to the page, and the time does not count as
+// connected time: attempts made before and after belong to two sessions. The login that comes back
+// reports the own number, and the connected notice opens the loops again in a new session.
+void TfrmPrincipalWS::reconnectingChanged() {
+    if (m_finishing || !m_engine.reconnecting())
+        return;
+    qCWarning(lcRelay) << "the browser is being brought back; no work is taken meanwhile";
+    m_sessao = 0;
+    m_tmrVerificaArquivos.stop();
+    m_filamensagem.stop();
+    m_estado.setEstado(RelayStatePublisher::Estado::Reconectando);
 }
 
 void TfrmPrincipalWS::FecharWhatsTimer() {

@@ -99,6 +99,7 @@ private:
     void queueWritesChanged();
     void settleLateRowAnswers();
     void disconnected();
+    void reconnectingChanged();
     void reportError(const QString& text);
     void leaseFree();
     void leaseHeld(const QString& computador);

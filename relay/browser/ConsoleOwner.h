@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+class SessionState;
 class TResultQRCodeClass;
 
 // An error the console raises to its caller with the user's text ("Erro ao criar browser no CEF",
@@ -37,4 +38,6 @@ public:
     virtual bool hasGetQrCodeHandler() const = 0;
     // Raises OnGetQrCode (sender the console); the record lives until the call returns.
     virtual void raiseGetQrCode(TResultQRCodeClass& result) = 0;
+    // The session's state; the console marks it Recovering while it brings a crashed browser back.
+    virtual SessionState& session() = 0;
 };

@@ -3,6 +3,9 @@
 #include "common/platform/Addresses.h"
 #include "common/platform/Clock.h"
 #include "common/platform/Timer.h"
+#include "common/platform/WakeSignal.h"
+#include "relay/browser/ConsolePage.h"
+#include "relay/browser/ConsoleRecovery.h"
 #include "relay/browser/ConsoleSurface.h"
 #include "relay/browser/PageHeapKeeper.h"
 #include "relay/devtools/BrowserLaunch.h"
@@ -13,6 +16,7 @@
 #include "relay/engine/ConsoleProtocol.h"
 #include "relay/engine/EngineLog.h"
 #include "relay/engine/ResponseRecords.h"
+#include "relay/engine/SessionState.h"
 #include "relay/engine/TCEFConfig.h"
 
 #include <QCoreApplication>
@@ -33,11 +37,6 @@ constexpr int kShutdownWaitLimitMs = 10000;
 
 // The browser's zoom steps below 100 %, one step down at a time.
 constexpr std::array<double, 7> kZoomOutSteps{0.9, 0.8, 0.75, 0.67, 0.5, 0.33, 0.25};
-
-// A browser that crashed is started again after this pause; one that cannot be brought back to the
-// login this many times in a row is given up, and the session ends as a lost one.
-constexpr int kRestartDelayMs = 1000;
-constexpr int kMaxRestartsInRow = 3;
 
 // The page's title is watched from a world of the console's own, which the page cannot see: a
 // binding there hands every change to the console.
@@ -79,18 +78,10 @@ ConsoleSession::ConsoleSession(Clock& clock, TCEFConfig& runtime, ConsoleSurface
     connect(FTimerMonitoring.get(), &Timer::timeout, this, [this] { monitorTick(); });
     connect(FTimerConnect.get(), &Timer::timeout, this, [this] { injectionTick(); });
     FCountBatteryMax = 60 / (kMonitorIntervalMs / 1000) * 3;
-    m_restartTimer = std::make_unique<Timer>(clock, kRestartDelayMs);
-    m_recoveredLoginTimer = std::make_unique<Timer>(clock, kRecoveredLoginLimitMs);
-    connect(m_recoveredLoginTimer.get(), &Timer::timeout, this, [this] {
-        m_recoveredLoginTimer->stop();
-        loginNotRecovered();
-    });
-    connect(m_restartTimer.get(), &Timer::timeout, this, [this] {
-        m_restartTimer->stop();
-        recover();
-    });
+    m_recovery = std::make_unique<ConsoleRecovery>(clock);
+    connect(m_recovery.get(), &ConsoleRecovery::restartDue, this, [this] { recover(); });
+    connect(m_recovery.get(), &ConsoleRecovery::loginLimitPassed, this, [this] { loginNotRecovered(); });
     m_openExternally = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    m_heapKeeper = std::make_unique<PageHeapKeeper>(clock, [this] { return m_page; });
 
     m_catalogue = std::make_unique<CommandCatalogue>(*this, m_notices);
     m_protocol = std::make_unique<ConsoleProtocol>(protocolHandlers(), m_notices, *m_catalogue);
@@ -119,13 +110,13 @@ ConsoleProtocolHandlers ConsoleSession::protocolHandlers() {
 }
 
 ConsoleSession::~ConsoleSession() {
+    // A wait of this session's ends with it.
+    nudge();
     announceDestroy();
     ClearBrowserEvents();
-    m_calls.pageGone();
-    // The window's panel lets go of the page before the page goes.
-    m_surface.detachPage();
-    // What still runs of the browser is killed with it.
-    m_page = nullptr;
+    // The window's panel lets go of the page before the page goes; what still runs of the browser
+    // is killed with it.
+    dropPage();
 }
 
 // ---------------------------------------------------------------- properties
@@ -173,9 +164,21 @@ void ConsoleSession::openOutside(const QUrl& url) {
 
 // ---------------------------------------------------------------- the browser
 
+DevToolsSession* ConsoleSession::pageSession() const {
+    return m_page ? &m_page->session() : nullptr;
+}
+
 void ConsoleSession::pageCall(const QString& method, const QJsonObject& params) {
     if (m_page)
-        m_page->call(method, params);
+        m_page->session().call(method, params);
+}
+
+// The page goes: the calls waiting for it did not run, and they hear so once it is no longer the
+// session's page.
+void ConsoleSession::dropPage() {
+    if (m_runtime.Chromium() == m_surface.pageView())
+        m_runtime.setChromium(nullptr);
+    const std::unique_ptr<ConsolePage> gone = std::move(m_page);
 }
 
 void ConsoleSession::createBrowser() {
@@ -204,30 +207,33 @@ void ConsoleSession::startBrowser() {
     connect(browser, &HeadlessBrowser::crashed, this,
             [this, browser](const QString& why) { onBrowserCrashed(browser, why); });
     connect(browser, &HeadlessBrowser::ended, this, [this, browser] { onBrowserClosed(browser); });
+    connect(browser, &HeadlessBrowser::probeEnded, this, &ConsoleSession::nudge);
     browser->start();
 }
 
 void ConsoleSession::onBrowserReady(HeadlessBrowser* browser) {
     if (browser != m_browser.get() || !browser->pageSession())
         return;
-    m_page = browser->pageSession();
+    m_page =
+        std::make_unique<ConsolePage>(m_clock, *browser->pageSession(), m_surface, m_runtime.tempFolder());
+    DevToolsSession* page = &m_page->session();
     m_documentLoaded = false;
     const QPointer<ConsoleSession> self(this);
-    m_page->on(
+    page->on(
         u"Runtime.consoleAPICalled"_qs,
         [this](const QJsonObject& params) {
             if (m_eventsAttached)
                 m_protocol->Chromium1ConsoleMessage(consoleText(params));
         },
         this);
-    m_page->on(
+    page->on(
         u"Runtime.bindingCalled"_qs,
         [this](const QJsonObject& params) {
             if (m_eventsAttached && params.value(u"name").toString() == kTitleBinding)
                 Chromium1TitleChange(params.value(u"payload").toString());
         },
         this);
-    m_page->on(
+    page->on(
         u"Page.frameNavigated"_qs,
         [this](const QJsonObject& params) {
             // Only the page's own document counts, not its frames.
@@ -235,44 +241,44 @@ void ConsoleSession::onBrowserReady(HeadlessBrowser* browser) {
                 documentStarted();
         },
         this);
-    m_page->on(
+    page->on(
         u"Page.domContentEventFired"_qs,
         [this](const QJsonObject&) {
             // A document that began before the watch was registered is watched from here on.
             if (m_page)
-                m_page->call(u"Page.getFrameTree"_qs, {},
-                             [self = QPointer<ConsoleSession>(this)](const DevToolsReply& reply) {
-                                 const QString frame = reply.result.value(u"frameTree")
-                                                           .toObject()
-                                                           .value(u"frame")
-                                                           .toObject()
-                                                           .value(u"id")
-                                                           .toString();
-                                 if (!self || !self->m_page || frame.isEmpty())
-                                     return;
-                                 self->m_page->call(
-                                     u"Page.createIsolatedWorld"_qs,
-                                     QJsonObject{{u"frameId"_qs, frame}, {u"worldName"_qs, kWatchWorld}},
-                                     [self](const DevToolsReply& world) {
-                                         const int context =
-                                             world.result.value(u"executionContextId").toInt();
-                                         if (self && self->m_page && context > 0)
-                                             self->m_page->call(u"Runtime.evaluate"_qs,
-                                                                QJsonObject{{u"expression"_qs, kTitleWatch},
-                                                                            {u"contextId"_qs, context},
-                                                                            {u"silent"_qs, true}});
-                                     });
-                             });
+                m_page->session().call(
+                    u"Page.getFrameTree"_qs, {},
+                    [self = QPointer<ConsoleSession>(this)](const DevToolsReply& reply) {
+                        const QString frame = reply.result.value(u"frameTree")
+                                                  .toObject()
+                                                  .value(u"frame")
+                                                  .toObject()
+                                                  .value(u"id")
+                                                  .toString();
+                        if (!self || !self->m_page || frame.isEmpty())
+                            return;
+                        self->m_page->session().call(
+                            u"Page.createIsolatedWorld"_qs,
+                            QJsonObject{{u"frameId"_qs, frame}, {u"worldName"_qs, kWatchWorld}},
+                            [self](const DevToolsReply& world) {
+                                const int context = world.result.value(u"executionContextId").toInt();
+                                if (self && self->m_page && context > 0)
+                                    self->m_page->session().call(u"Runtime.evaluate"_qs,
+                                                                 QJsonObject{{u"expression"_qs, kTitleWatch},
+                                                                             {u"contextId"_qs, context},
+                                                                             {u"silent"_qs, true}});
+                            });
+                    });
         },
         this);
-    m_page->on(
+    page->on(
         u"Page.javascriptDialogOpening"_qs,
         [this](const QJsonObject&) {
             // Nobody is there to answer a dialog; left open it would stop the page.
             pageCall(u"Page.handleJavaScriptDialog"_qs, QJsonObject{{u"accept"_qs, true}});
         },
         this);
-    m_page->on(
+    page->on(
         u"Page.windowOpen"_qs,
         [this](const QJsonObject& params) { openOutside(QUrl(params.value(u"url").toString())); }, this);
     if (DevToolsConnection* connection = browser->connection()) {
@@ -298,7 +304,7 @@ void ConsoleSession::onBrowserReady(HeadlessBrowser* browser) {
              QJsonObject{{u"name"_qs, kTitleBinding}, {u"executionContextName"_qs, kWatchWorld}});
     pageCall(u"Page.addScriptToEvaluateOnNewDocument"_qs,
              QJsonObject{{u"source"_qs, kTitleWatch}, {u"worldName"_qs, kWatchWorld}});
-    m_runtime.setChromium(m_surface.attachPage(*m_page, browser->launch().headful));
+    m_runtime.setChromium(m_page->show(browser->launch().headful));
     m_surface.setPageZoom(
         Fzoom < 0 ? kZoomOutSteps[std::min<std::size_t>(std::size_t(-Fzoom), kZoomOutSteps.size()) - 1]
                   : 1.0);
@@ -306,6 +312,7 @@ void ConsoleSession::onBrowserReady(HeadlessBrowser* browser) {
     pageCall(u"Page.navigate"_qs, QJsonObject{{u"url"_qs, m_defaultUrl}});
     m_browserInitialised = true;
     Chromium1AfterCreated();
+    nudge();
 }
 
 void ConsoleSession::onBrowserFailed(HeadlessBrowser* browser, const QString& why) {
@@ -316,7 +323,7 @@ void ConsoleSession::onBrowserFailed(HeadlessBrowser* browser, const QString& wh
     dropBrowser();
     // A start during recovery is tried again; Connect() sees the failure by itself.
     if (FConectado && !m_parentDestroyed)
-        m_restartTimer->start();
+        m_recovery->startFailed();
 }
 
 void ConsoleSession::onBrowserCrashed(HeadlessBrowser* browser, const QString& why) {
@@ -327,19 +334,23 @@ void ConsoleSession::onBrowserCrashed(HeadlessBrowser* browser, const QString& w
     dropBrowser();
     if (!FConectado || m_parentDestroyed)
         return;
-    // The login is kept in the profile: the page comes back without a scan. The engine waits
-    // for it through "connecting" again; what was not taken stays not taken.
+    // The login is kept in the profile: the page comes back without a scan. The session is not
+    // connected until then; what was not taken stays not taken.
+    if (FOwner)
+        FOwner->session().set(SessionState::Phase::Recovering);
     LPaginaId = 0;
     FCanUpdate = false;
     FTimerConnect->stop();
     m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Connecting);
-    m_restartTimer->start();
-    if (!m_recoveredLoginTimer->isActive())
-        m_recoveredLoginTimer->start();
+    m_recovery->browserLost();
 }
 
 void ConsoleSession::setRecoveredLoginLimit(int ms) {
-    m_recoveredLoginTimer->setInterval(ms);
+    m_recovery->setRecoveredLoginLimit(ms);
+}
+
+int ConsoleSession::recoveries() const {
+    return m_recovery->recoveries();
 }
 
 // The browser came back, but its page has not logged in: a browser killed right after the scan may
@@ -350,42 +361,34 @@ void ConsoleSession::loginNotRecovered() {
     if (!FConectado || m_parentDestroyed || LPaginaId >= 20)
         return;
     qCWarning(lcEngine) << "the page came back without its login; the session ends";
-    m_restartsInRow = 0;
-    m_restartTimer->stop();
+    m_recovery->loginNotRecovered();
     m_notices.callNotificationCenter(TTypeHeader::Th_ForceDisconnect, QString());
 }
 
 void ConsoleSession::recover() {
     if (!FConectado || m_parentDestroyed || m_browser)
         return;
-    if (m_restartsInRow >= kMaxRestartsInRow) {
+    if (!m_recovery->mayStartAgain()) {
         qCWarning(lcEngine) << "the browser could not be brought back; the session ends";
-        m_restartsInRow = 0;
-        m_recoveredLoginTimer->stop();
         m_runtime.browserCannotStart(m_browserTrouble);
         m_notices.callNotificationCenter(TTypeHeader::Th_ForceDisconnect, QString());
         return;
     }
-    ++m_restartsInRow;
-    ++m_recoveries;
     qCInfo(lcEngine) << "starting the browser again";
     createBrowser();
 }
 
 // The browser's page is gone (crashed, failed or closing): calls waiting for it did not run.
 void ConsoleSession::dropBrowser() {
-    m_calls.pageGone();
-    m_page = nullptr;
     m_browserInitialised = false;
-    if (m_runtime.Chromium() == m_surface.pageView())
-        m_runtime.setChromium(nullptr);
-    m_surface.detachPage();
+    dropPage();
     if (m_browser) {
         // It may be the sender of the signal being handled.
         HeadlessBrowser* browser = m_browser.release();
         browser->kill();
         browser->deleteLater();
     }
+    nudge();
 }
 
 void ConsoleSession::onBrowserClosed(HeadlessBrowser* browser) {
@@ -400,18 +403,15 @@ void ConsoleSession::onBrowserClosed(HeadlessBrowser* browser) {
 
 bool ConsoleSession::destroyBrowser() {
     ClearBrowserEvents();
-    m_calls.pageGone();
     m_documentLoaded = false;
-    m_page = nullptr;
     m_browserInitialised = false;
-    if (m_runtime.Chromium() == m_surface.pageView())
-        m_runtime.setChromium(nullptr);
-    m_surface.detachPage();
+    dropPage();
     if (!m_browser)
         return false;
     // Closed in order, so that the profile keeps the login; it may take a few seconds.
     m_closing = std::move(m_browser);
     m_closing->close();
+    nudge();
     return true;
 }
 
@@ -466,17 +466,18 @@ void ConsoleSession::Connect() {
             m_browserTrouble.clear();
             m_surface.showConnecting();
             m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Connecting);
-            QDateTime start = m_clock.now();
             createBrowser();
-            // Nothing to wait for when no browser could be made.
-            // Nothing to wait for once the start has failed.
-            while ((m_browser || m_startAfterClose) && !m_browserInitialised &&
-                   start.msecsTo(m_clock.now()) < limit) {
-                // Learning the browser's user agent has a limit of its own; the start's begins after.
-                if (m_browser && m_browser->probing())
-                    start = m_clock.now();
-                SleepProcessing(10);
-            }
+            const QPointer<ConsoleSession> self(this);
+            // Learning the browser's user agent has a limit of its own; the start's begins after it.
+            waitFor([this] { return !m_browser || !m_browser->probing() || m_browserInitialised; },
+                    HeadlessBrowser::kProbeTimeoutMs + limit);
+            if (!self)
+                return;
+            // Until the browser is ready; nothing to wait for once no browser could be made or its
+            // start has failed.
+            waitFor([this] { return (!m_browser && !m_startAfterClose) || m_browserInitialised; }, limit);
+            if (!self)
+                return;
             FConectado = m_browserInitialised && m_browser;
             if (!FConectado && m_browser)
                 dropBrowser();
@@ -577,8 +578,7 @@ void ConsoleSession::Chromium1TitleChange(const QString& title) {
         SetZoom(FOwner ? FOwner->configZoom() : 0);
         m_surface.showLoggedIn();
         LPaginaId = 20;
-        m_restartsInRow = 0;
-        m_recoveredLoginTimer->stop();
+        m_recovery->loggedIn();
         if (m_notices.hasNotificationCenter())
             m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Connected);
     }
@@ -675,12 +675,12 @@ void ConsoleSession::runInPage(const QString& script) {
     if (!m_page)
         return;
     const QPointer<ConsoleSession> self(this);
-    const DevToolsSession* page = m_page;
-    m_page->call(
+    const DevToolsSession* page = pageSession();
+    m_page->session().call(
         u"Runtime.evaluate"_qs, PageCalls::evaluation(script, false),
         [self, page](const DevToolsReply& reply) {
-            if (self && self->m_page == page && page)
-                PageCalls::releaseHandles(*self->m_page, reply);
+            if (self && self->pageSession() == page && page)
+                PageCalls::releaseHandles(*self->pageSession(), reply);
         },
         0);
 }
@@ -714,7 +714,7 @@ void ConsoleSession::ExecuteJSAnswered(const QString& script, TPageAnswerHandler
         throw ConsoleNotConnected();
     if (!m_page)
         return answer(TPageAnswer::NotRun);
-    m_calls.run(*m_page, script, std::move(answer));
+    m_page->run(script, std::move(answer));
 }
 
 void ConsoleSession::passText(const QString& key, QStringView text) {
@@ -722,16 +722,17 @@ void ConsoleSession::passText(const QString& key, QStringView text) {
         return;
     if (!FConectado)
         throw ConsoleNotConnected();
-    if (m_page && !m_textFiles.pass(*m_page, key, text))
+    if (m_page && !m_page->passText(key, text))
         PageChannel::passText(key, text);
 }
 
 // A new document in the page: a reload (the logout's, or the user's) leaves no script and no login
-// behind. The calls still waiting did not run; the title counter starts afresh, the engine waits
-// for the login again, and the script is injected again once the page has logged in. The first
-// document of a browser is the one its start (or its recovery) loads.
+// behind. The calls still waiting did not run and the heap keeper starts afresh; the title counter
+// starts afresh, the engine waits for the login again, and the script is injected again once the
+// page has logged in. The first document of a browser is the one its start (or its recovery) loads.
 void ConsoleSession::documentStarted() {
-    m_calls.pageGone();
+    if (m_page)
+        m_page->documentStarted();
     if (!std::exchange(m_documentLoaded, true))
         return;
     qCInfo(lcEngine) << "the page loads a new document: login detection and script injection start afresh";
@@ -758,6 +759,30 @@ void ConsoleSession::StopMonitor() {
 
 void ConsoleSession::SleepProcessing(int ms) {
     ::SleepProcessing(m_clock, ms);
+}
+
+bool ConsoleSession::waitFor(const std::function<bool()>& done, int limitMs) {
+    const QPointer<ConsoleSession> self(this);
+    const QDateTime deadline = m_clock.now().addMSecs(limitMs);
+    while (!done()) {
+        const qint64 left = m_clock.now().msecsTo(deadline);
+        if (left <= 0)
+            return false;
+        WakeSignal moved;
+        m_waits.append(&moved);
+        const Clock::WaitEnd end = m_clock.waitUntil(moved, int(left));
+        if (!self)
+            return false;
+        m_waits.removeOne(&moved);
+        if (end == Clock::WaitEnd::Quit)
+            return done();
+    }
+    return true;
+}
+
+void ConsoleSession::nudge() {
+    for (WakeSignal* wait : std::as_const(m_waits))
+        wait->wake();
 }
 
 // ---------------------------------------------------------------- QR code
@@ -859,10 +884,9 @@ void ConsoleSession::onFinalize() {
     // Without a browser there is no close chain to wait for; announce its end all the same.
     if (!hadBrowser && self && m_notices.HeaderAtual() != TTypeHeader::Th_Destroying)
         postDestroyParent();
-    const QDateTime start = m_clock.now();
-    while (self && m_notices.HeaderAtual() != TTypeHeader::Th_Destroying &&
-           start.msecsTo(m_clock.now()) < kShutdownWaitLimitMs)
-        SleepProcessing(20);
+    if (self)
+        waitFor([this] { return m_notices.HeaderAtual() == TTypeHeader::Th_Destroying; },
+                kShutdownWaitLimitMs);
     if (!self)
         return;
     SleepProcessing(200);
@@ -877,7 +901,7 @@ void ConsoleSession::onDestroyParent() {
     const bool first = !m_parentDestroyed;
     if (first) {
         m_parentDestroyed = true;
-        m_restartTimer->stop();
+        m_recovery->stop();
         // The end is announced once the browser has closed, so that its profile is whole.
         if (destroyBrowser()) {
             m_announceAfterClose = true;
@@ -901,6 +925,7 @@ void ConsoleSession::announceEnd(bool first) {
     m_notices.SendNotificationCenterDirect(TTypeHeader::Th_Destroying);
     if (!self)
         return;
+    nudge();
     SleepProcessing(10);
     if (self && first) {
         // The browser has ended: ask the window to close (granted only at the end of the shutdown).

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "relay/browser/ConsoleOwner.h"
-#include "relay/browser/PageCalls.h"
-#include "relay/browser/PageTextFiles.h"
+#include "relay/browser/ConsolePage.h"
 #include "relay/engine/ConsoleNotices.h"
 #include "relay/engine/EngineTypes.h"
 #include "relay/engine/PageChannel.h"
@@ -10,6 +9,7 @@
 
 #include <QEvent>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,16 +20,17 @@
 
 class Clock;
 class CommandCatalogue;
+class ConsoleRecovery;
 class ConsoleProtocol;
 struct ConsoleProtocolHandlers;
 class ConsoleSurface;
 class DevToolsSession;
 class HeadlessBrowser;
-class PageHeapKeeper;
 class TCEFConfig;
 class TChatList;
 class TQrCodeClass;
 class Timer;
+class WakeSignal;
 
 // Waits at least `ms` milliseconds on the clock while the event loop keeps running; callers must
 // expect other handlers to run meanwhile.
@@ -52,8 +53,6 @@ public:
     // Browser start-up limits of Connect, in milliseconds.
     static constexpr int kCreateLimitMs = 15000;
     static constexpr int kCreateLimitMultiDeviceMs = 25000;
-    // How long a page brought back after a crash has to log in with its kept login.
-    static constexpr int kRecoveredLoginLimitMs = 90000;
 
     // The page's address is WhatsAppWeb of enderecos.ini in the runtime's program folder.
     ConsoleSession(Clock& clock, TCEFConfig& runtime, ConsoleSurface& surface);
@@ -81,11 +80,13 @@ public:
     QString defaultUrl() const { return m_defaultUrl; }
     // The browser and its page while there is one (the page: while it is attached).
     HeadlessBrowser* browser() const { return m_browser.get(); }
-    DevToolsSession* pageSession() const { return m_page; }
-    // Shortens kRecoveredLoginLimitMs (tests).
+    DevToolsSession* pageSession() const;
+    // The page with what lives with it, while there is one.
+    ConsolePage* page() const { return m_page.get(); }
+    // Shortens ConsoleRecovery::kRecoveredLoginLimitMs (tests).
     void setRecoveredLoginLimit(int ms);
     // How often the browser was started again after a crash.
-    int recoveries() const { return m_recoveries; }
+    int recoveries() const;
 
     // How the page hands an address to the desktop's browser; tests put an observer in its place.
     void setOpenExternally(std::function<void(const QUrl&)> open);
@@ -124,7 +125,7 @@ public:
     // As ExecuteJS, but the text goes to the page as a file the page reads (PageTextFiles).
     void passText(const QString& key, QStringView text) override;
     // Texts handed over as files that the page is not done with.
-    int textFilesWaiting() const { return m_textFiles.waiting(); }
+    int textFilesWaiting() const { return m_page ? m_page->textFilesWaiting() : 0; }
     void ExecuteJS(const QString& PScript, bool PDirect, const QString& Purl = QStringLiteral("about:blank"),
                    int pStartline = 0);
     // At once, without checks (injection and StartMonitor only).
@@ -175,12 +176,18 @@ private:
     void onBrowserCrashed(HeadlessBrowser* browser, const QString& why);
     void onBrowserClosed(HeadlessBrowser* browser);
     void dropBrowser();
+    void dropPage();
     void recover();
     void loginNotRecovered();
     bool destroyBrowser();
     void onFinalize();
     void onDestroyParent();
     void announceEnd(bool first);
+    // Waits, the event loop running, until `done` holds or `limitMs` have passed; false when the
+    // limit came first or this session went meanwhile. `done` is asked again whenever the browser
+    // or the shutdown chain moves on (nudge()).
+    bool waitFor(const std::function<bool()>& done, int limitMs);
+    void nudge();
     void runInPage(const QString& script);
     void openOutside(const QUrl& url);
     void pageCall(const QString& method, const QJsonObject& params = {});
@@ -216,24 +223,19 @@ private:
     // and the next one starts only then (they share the profile).
     std::unique_ptr<HeadlessBrowser> m_browser;
     std::unique_ptr<HeadlessBrowser> m_closing;
-    DevToolsSession* m_page = nullptr; // the browser's, while it is attached
+    // The browser's page while it is attached.
+    std::unique_ptr<ConsolePage> m_page;
     bool m_browserInitialised = false;
     bool m_startAfterClose = false;
     bool m_announceAfterClose = false;
     bool m_parentDestroyed = false;
     bool m_eventsAttached = false;
-    // Calls waiting for the page's answer; a new document or the page's end answers them NotRun.
-    PageCalls m_calls;
-    PageTextFiles m_textFiles;
-    std::unique_ptr<PageHeapKeeper> m_heapKeeper;
     // The page has loaded a document before: the next one is a reload.
     bool m_documentLoaded = false;
-    // Crash recovery: browsers started again in a row without reaching the login, and in all.
-    int m_restartsInRow = 0;
-    int m_recoveries = 0;
-    std::unique_ptr<Timer> m_restartTimer;
-    // From a crash until the recovered page has logged in again.
-    std::unique_ptr<Timer> m_recoveredLoginTimer;
+    // When a crashed browser is started again, and when the session gives up on it.
+    std::unique_ptr<ConsoleRecovery> m_recovery;
     // Why the last browser did not start or ended, for the program when the session gives up.
     QString m_browserTrouble;
+    // The waits in progress, innermost last.
+    QList<WakeSignal*> m_waits;
 };

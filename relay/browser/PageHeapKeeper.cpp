@@ -24,17 +24,28 @@ PageHeapKeeper::PageHeapKeeper(Clock& clock, std::function<DevToolsSession*()> c
 
 PageHeapKeeper::~PageHeapKeeper() = default;
 
+void PageHeapKeeper::pageStarted() {
+    m_baseline = 0;
+    m_busy = false;
+    ++m_page;
+}
+
+bool PageHeapKeeper::stillAbout(DevToolsSession* page, quint64 generation) const {
+    return m_page == generation && m_currentPage() == page;
+}
+
 void PageHeapKeeper::check() {
     DevToolsSession* page = m_currentPage();
     if (!page || m_busy)
         return;
     m_busy = true;
     const QPointer<PageHeapKeeper> self(this);
-    page->call(u"Runtime.getHeapUsage"_qs, {}, [self, page](const DevToolsReply& reply) {
-        if (!self)
+    const quint64 generation = m_page;
+    page->call(u"Runtime.getHeapUsage"_qs, {}, [self, page, generation](const DevToolsReply& reply) {
+        if (!self || !self->stillAbout(page, generation))
             return;
         const qint64 used = usedBytes(reply);
-        if (self->m_currentPage() != page || used < self->m_baseline + kSlackBytes) {
+        if (used < self->m_baseline + kSlackBytes) {
             self->m_busy = false;
             return;
         }
@@ -44,16 +55,17 @@ void PageHeapKeeper::check() {
 
 void PageHeapKeeper::collect(DevToolsSession* page) {
     const QPointer<PageHeapKeeper> self(this);
+    const quint64 generation = m_page;
     page->call(
         u"HeapProfiler.collectGarbage"_qs, {},
-        [self, page](const DevToolsReply&) {
-            if (!self || self->m_currentPage() != page) {
-                if (self)
+        [self, page, generation](const DevToolsReply&) {
+            if (!self || !self->stillAbout(page, generation)) {
+                if (self && self->m_page == generation)
                     self->m_busy = false;
                 return;
             }
-            page->call(u"Runtime.getHeapUsage"_qs, {}, [self, page](const DevToolsReply& reply) {
-                if (!self)
+            page->call(u"Runtime.getHeapUsage"_qs, {}, [self, page, generation](const DevToolsReply& reply) {
+                if (!self || self->m_page != generation)
                     return;
                 self->m_busy = false;
                 const qint64 used = usedBytes(reply);

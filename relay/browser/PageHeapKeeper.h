@@ -14,7 +14,8 @@ class Timer;
 // is idle, and a page kept busy by a day of commands hardly ever is: every document handed to it
 // stays in the heap as garbage until the heap reaches the engine's far limit. So the keeper reads
 // the heap's size at every tick and, once it has grown by kSlackBytes since the last collection,
-// has the browser collect.
+// has the browser collect. Each page (a new document, a new browser) is measured from nothing: a
+// page that starts small is collected once it has grown by the slack, whatever its predecessor held.
 class PageHeapKeeper : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +29,9 @@ public:
 
     // One tick: reads the heap's size and collects when it is due.
     void check();
+    // The page has loaded a new document, or a new browser has brought a new page: the baseline
+    // starts again, and what the checks of the last page still bring is dropped.
+    void pageStarted();
 
     // The heap's size after the last collection (0 before the first), and the collections so far.
     qint64 baseline() const { return m_baseline; }
@@ -41,10 +45,13 @@ signals:
 
 private:
     void collect(DevToolsSession* page);
+    bool stillAbout(DevToolsSession* page, quint64 generation) const;
 
     std::function<DevToolsSession*()> m_currentPage;
     std::unique_ptr<Timer> m_timer;
     qint64 m_baseline = 0;
     int m_collections = 0;
     bool m_busy = false;
+    // Counts the pages seen, so that an answer about an earlier one is known as such.
+    quint64 m_page = 0;
 };

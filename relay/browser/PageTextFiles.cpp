@@ -4,21 +4,27 @@
 #include "relay/devtools/DevToolsSession.h"
 #include "relay/engine/EngineLog.h"
 #include "relay/engine/PageText.h"
+#include "relay/engine/TCEFConfig.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QPointer>
 #include <QTemporaryDir>
 
-PageTextFiles::PageTextFiles() = default;
+PageTextFiles::PageTextFiles(const QString& folder)
+    : m_parent(folder) {}
 
 PageTextFiles::~PageTextFiles() {
     *m_self = nullptr;
 }
 
 QString PageTextFiles::write(const QString& key, QStringView text) {
+    if (m_parent.isEmpty())
+        return {};
     if (!m_folder || !m_folder->isValid())
-        m_folder = std::make_unique<QTemporaryDir>();
+        m_folder =
+            std::make_unique<QTemporaryDir>(QDir(m_parent).filePath(TCEFConfig::tempEntryName(u"pagina"_qs)));
     if (!m_folder->isValid())
         return {};
     const QString path = m_folder->filePath(key);

@@ -16,7 +16,10 @@ class QTemporaryDir;
 // folder goes with this object.
 class PageTextFiles {
 public:
-    PageTextFiles();
+    // The files go to a folder of this object's own inside `folder` (the relay's folder for
+    // temporary work, which a kill leaves behind for the next start to clear). Without a folder no
+    // file is written: pass() answers false.
+    explicit PageTextFiles(const QString& folder);
     ~PageTextFiles();
     PageTextFiles(const PageTextFiles&) = delete;
     PageTextFiles& operator=(const PageTextFiles&) = delete;
@@ -32,6 +35,7 @@ private:
     QString write(const QString& key, QStringView text);
     void remove(const QString& key);
 
+    QString m_parent;
     std::unique_ptr<QTemporaryDir> m_folder;
     QSet<QString> m_waiting;
     // Lets replies that arrive after this object is gone find nothing to do.

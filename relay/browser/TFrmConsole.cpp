@@ -162,6 +162,11 @@ TFrmConsole::~TFrmConsole() {
 
 // ---------------------------------------------------------------- the session's surface
 
+void TFrmConsole::hideTopPanel() {
+    if (m_pnlTop)
+        m_pnlTop->hide();
+}
+
 QObject* TFrmConsole::attachPage(DevToolsSession& page, bool ownWindow) {
     m_screen->setOwnWindow(ownWindow);
     m_screen->attach(&page);

@@ -112,6 +112,9 @@ public:
     void setErrorInternal(TOnErroInternal relay) override { setOnErrorInternal(std::move(relay)); }
     bool isShowing() const override { return isVisible(); }
     void show() override { QWidget::show(); }
+    void hide() override { QWidget::hide(); }
+    void setCaption(const QString& caption) override { setWindowTitle(caption); }
+    void hideTopPanel() override;
     bool qrWindowExists() const override { return !FrmQRCode.isNull(); }
     bool qrWindowShowing() const override;
     void showQrWindow(TFormQrCodeType type) override;

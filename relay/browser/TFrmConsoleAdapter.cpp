@@ -28,6 +28,7 @@ public:
         if (m_engine.OnGetQrCode)
             m_engine.OnGetQrCode(&m_console, result);
     }
+    SessionState& session() override { return m_engine.session(); }
 
 private:
     TWhatsEngine& m_engine;

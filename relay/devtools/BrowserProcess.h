@@ -20,8 +20,12 @@ class DevToolsPipe;
 class BrowserProcess : public QObject {
     Q_OBJECT
 public:
+    // How long the end of this object waits for a killed browser to be gone.
+    static constexpr int kReapLimitMs = 5000;
+
     explicit BrowserProcess(QObject* parent = nullptr);
-    // Kills the whole group when it still runs.
+    // Kills the whole group when it still runs, and waits up to the reap limit for the browser to
+    // be gone; one that is not is left to the system.
     ~BrowserProcess() override;
     BrowserProcess(const BrowserProcess&) = delete;
     BrowserProcess& operator=(const BrowserProcess&) = delete;
@@ -37,6 +41,9 @@ public:
 
     // Our ends of the debugging pipe, once, after a successful start().
     std::unique_ptr<DevToolsPipe> takePipe();
+
+    // Shortens kReapLimitMs (tests).
+    void setReapLimit(int ms) { m_reapLimitMs = ms; }
 
     // The process id (and the group's); 0 before the start.
     qint64 pid() const { return m_pid; }
@@ -60,6 +67,7 @@ private:
     QString m_error;
     qint64 m_pid = 0;
     bool m_running = false;
+    int m_reapLimitMs = kReapLimitMs;
     std::unique_ptr<Watch> m_watch;
     std::unique_ptr<DevToolsPipe> m_pipe;
 };

@@ -3,16 +3,19 @@
 #include "relay/devtools/DevToolsLog.h"
 #include "relay/devtools/DevToolsPipe.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <vector>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -94,11 +97,31 @@ BrowserProcess::BrowserProcess(QObject* parent)
     : QObject(parent) {}
 
 BrowserProcess::~BrowserProcess() {
-    if (m_running) {
-        signalGroup(SIGKILL);
+    if (!m_running)
+        return;
+    signalGroup(SIGKILL);
+    // A process stuck in the kernel (a file on a network share that does not answer) ends only once
+    // the kernel lets it go: the program does not wait for that beyond the limit.
+    QDeadlineTimer deadline(m_reapLimitMs);
+    for (;;) {
         int status = 0;
-        ::waitpid(pid_t(m_pid), &status, 0);
+        const pid_t done = ::waitpid(pid_t(m_pid), &status, WNOHANG);
+        if (done == pid_t(m_pid) || (done < 0 && errno != EINTR))
+            return;
+        if (deadline.hasExpired())
+            break;
+        const int step = int(std::min<qint64>(deadline.remainingTime(), 10));
+        if (m_watch && m_watch->pidFd >= 0) {
+            // Readable once the process has ended; it may still wait to be released to us.
+            pollfd ended{m_watch->pidFd, POLLIN, 0};
+            if (::poll(&ended, 1, step) > 0)
+                ::usleep(1000);
+        } else {
+            ::usleep(useconds_t(step) * 1000);
+        }
     }
+    qCWarning(lcDevTools) << "the browser" << m_pid << "did not end within" << m_reapLimitMs
+                          << "ms of being killed; it is left to the system";
 }
 
 bool BrowserProcess::start(const QString& program, const QStringList& arguments) {

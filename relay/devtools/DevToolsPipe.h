@@ -17,6 +17,8 @@ class DevToolsPipe : public QObject {
     Q_OBJECT
 public:
     using NativeEnd = qintptr;
+    // A browser that leaves more than this unread counts as dead: the pipe closes.
+    static constexpr qsizetype kMaxUnread = qsizetype(64) * 1024 * 1024;
 
     DevToolsPipe(NativeEnd writeEnd, NativeEnd readEnd, QObject* parent = nullptr);
     ~DevToolsPipe() override;
@@ -25,6 +27,7 @@ public:
 
     bool isOpen() const;
     // Queues `message` (without a NUL of its own) for writing. Ignored once the pipe is closed.
+    // When the queue passes kMaxUnread the pipe closes at the next turn of the event loop.
     void send(const QByteArray& message);
     // Bytes queued and not yet taken by the pipe.
     qsizetype bytesToWrite() const;
@@ -34,7 +37,8 @@ public:
 signals:
     void messageReceived(const QByteArray& message);
     // Once, when the pipe stops: the other side closed it or went away, a read or write failed,
-    // the stream broke (a message beyond the limit), or close() was called.
+    // the stream broke (a message beyond the limit), the other side left too much unread, or
+    // close() was called.
     void closed();
 
 private:

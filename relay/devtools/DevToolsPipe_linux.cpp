@@ -44,6 +44,8 @@ struct DevToolsPipe::Io {
     std::deque<QByteArray> inbox;
     bool open = true;
     bool closedAnnounced = false;
+    // More than kMaxUnread waits to be read: the pipe closes at the next turn of the event loop.
+    bool stalled = false;
 };
 
 DevToolsPipe::DevToolsPipe(NativeEnd writeEnd, NativeEnd readEnd, QObject* parent)
@@ -135,7 +137,7 @@ bool DevToolsPipe::isOpen() const {
 }
 
 void DevToolsPipe::send(const QByteArray& message) {
-    if (!m_io->open)
+    if (!m_io->open || m_io->stalled)
         return;
     if (m_io->written > 0 && m_io->written == m_io->outgoing.size()) {
         m_io->outgoing.clear();
@@ -143,6 +145,14 @@ void DevToolsPipe::send(const QByteArray& message) {
     }
     m_io->outgoing.append(message);
     m_io->outgoing.append('\0');
+    if (bytesToWrite() > kMaxUnread) {
+        // A browser that has stopped reading its commands is dead to us, however alive its process.
+        qCWarning(lcDevTools) << "the browser has left" << bytesToWrite() << "bytes unread; closing the pipe";
+        m_io->stalled = true;
+        // Closed from the event loop: the caller of send() is in the middle of its own work.
+        QMetaObject::invokeMethod(this, &DevToolsPipe::close, Qt::QueuedConnection);
+        return;
+    }
     // Written from the event loop when the pipe can take it, never here: send() returns at once.
     m_io->writable->setEnabled(true);
 }

@@ -94,6 +94,7 @@ void HeadlessBrowser::learnUserAgent() {
         m_probeProfile.reset();
         if (m_state == State::Starting)
             startProcess();
+        emit probeEnded();
     };
     connect(m_probe.get(), &HeadlessBrowser::ended, this, done);
     connect(m_probe.get(), &HeadlessBrowser::failed, this, [done](const QString& why) {

@@ -72,6 +72,8 @@ signals:
     void failed(const QString& why);
     void crashed(const QString& why);
     void ended();
+    // Learning the user agent is over, whatever came of it; the start goes on.
+    void probeEnded();
 
 private:
     void learnUserAgent();

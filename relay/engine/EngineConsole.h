@@ -43,6 +43,11 @@ public:
     // ---- The windows that present the QR code
     virtual bool isShowing() const = 0;
     virtual void show() = 0;
+    // The console window as the relay shows it: hidden once connected, captioned with the account,
+    // without the strip at its bottom (Pnl_Top).
+    virtual void hide() = 0;
+    virtual void setCaption(const QString& caption) = 0;
+    virtual void hideTopPanel() = 0;
     virtual bool qrWindowExists() const = 0;
     virtual bool qrWindowShowing() const = 0;
     virtual void showQrWindow(TFormQrCodeType type) = 0;

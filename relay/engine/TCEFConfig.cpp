@@ -6,12 +6,15 @@
 #include "common/platform/Addresses.h"
 #include "common/platform/Clock.h"
 #include "common/platform/IniFile.h"
+#include "common/platform/SystemNames.h"
 #include "common/platform/UserError.h"
+#include "common/process/ProcessTable.h"
 #include "common/text/ShortDate.h"
 #include "common/text/TextRoutines.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -54,6 +57,14 @@ bool isTopLevelWindow(const QObject* object) {
     if (object->isWindowType())
         return !object->parent() || !object->parent()->isWindowType();
     return false;
+}
+
+// A computer's name as a folder name: letters, digits, "-" and "_" only.
+QString folderNameOf(const QString& computer) {
+    QString name;
+    for (const QChar c : computer)
+        name += c.isLetterOrNumber() || c == u'-' || c == u'_' ? c : u'_';
+    return name;
 }
 
 } // namespace
@@ -339,6 +350,48 @@ bool TCEFConfig::startRuntime() {
         }
     }
 
+    prepareTempFolder();
     m_initialized = true;
     return true;
+}
+
+void TCEFConfig::prepareTempFolder() {
+    // One folder per computer: the installation may be shared, and another computer's relay may be
+    // at work in its own.
+    const QString folder =
+        m_programFolder + u"Temporarios/relay-"_qs + folderNameOf(SystemNames::computerName()) + u'/';
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QDir().mkpath(m_programFolder + u"Temporarios"_qs);
+    QDir().mkdir(folder, ownerOnly);
+    if (!QFileInfo(folder).isDir() || !QFile::setPermissions(folder, ownerOnly)) {
+        qCWarning(lcEngine) << "no folder for temporary work:" << folder;
+        m_tempFolder.clear();
+        return;
+    }
+    m_tempFolder = folder;
+    // What a relay killed during a send left behind holds a customer's document. A copy of the relay
+    // that still runs on this computer keeps its own.
+    QDir dir(folder);
+    for (const QFileInfo& entry :
+         dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const qint64 owner = tempEntryOwner(entry.fileName());
+        if (owner > 0 && owner != QCoreApplication::applicationPid() && !ProcessFileName(owner).isEmpty())
+            continue;
+        const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                                 : QFile::remove(entry.filePath());
+        if (!removed)
+            qCWarning(lcEngine) << "an earlier run's temporary file could not be removed:"
+                                << entry.filePath();
+    }
+}
+
+QString TCEFConfig::tempEntryName(const QString& kind) {
+    return QStringLiteral("%1-%2-XXXXXX").arg(kind).arg(QCoreApplication::applicationPid());
+}
+
+qint64 TCEFConfig::tempEntryOwner(const QString& name) {
+    const QStringList parts = name.split(u'-');
+    bool ok = false;
+    const qint64 pid = parts.size() == 3 ? parts[1].toLongLong(&ok) : 0;
+    return ok ? pid : 0;
 }

@@ -103,6 +103,16 @@ public:
     QString PathLogFile() const { return m_pathLogFile; }
     void setPathLogFile(const QString& value);
 
+    // The relay's folder for temporary work, "Temporarios/relay-<computer>/" in the program folder
+    // (with its trailing "/"): open to the relay's own user alone. Each entry is named after its
+    // kind and the process that made it (tempEntryName()); what a process that is gone left there
+    // is removed when the runtime starts. Empty before the start, or when it cannot be made.
+    QString tempFolder() const { return m_tempFolder; }
+    // "<kind>-<this process's id>-XXXXXX", a template for QTemporaryDir and QTemporaryFile.
+    static QString tempEntryName(const QString& kind);
+    // The process id in an entry's name, 0 when it names none.
+    static qint64 tempEntryOwner(const QString& name);
+
     // Folder of the console log, with its trailing "/". A value keeps only its folder part (the
     // text up to its last "/"), which is created; empty turns the log off.
     QString LogConsole() const { return m_logConsole; }
@@ -159,12 +169,14 @@ private:
     void recordInIni();
     void writeDirect(const QString& section, const QString& key, const QString& value) const;
     bool startRuntime();
+    void prepareTempFolder();
 
     Clock& m_clock;
     ConsoleLogWriter m_log;
     QString m_programFile;
     QString m_programFolder;
     QString m_iniFile;
+    QString m_tempFolder;
     bool m_notStarted = true;
     bool m_initialized = false;
     bool m_falterdo = false;

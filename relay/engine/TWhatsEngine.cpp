@@ -10,10 +10,12 @@
 #include "common/platform/Prompt.h"
 #include "common/platform/Timer.h"
 #include "common/platform/UserError.h"
+#include "common/platform/WakeSignal.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRandomGenerator>
 
 // The script holder reads its freshness stamp and the engine-wide error flag from the runtime.
@@ -101,6 +103,7 @@ QString TWhatsEngine::StatusToStr() const {
 
 void TWhatsEngine::setStatus(TStatusType status, bool announce) {
     Fstatus = status;
+    nudgeWaits();
     if (announce)
         raiseStatus();
 }
@@ -260,6 +263,7 @@ void TWhatsEngine::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QStri
                                             const TResponseRecord* PReturnClass) {
     // The kinds that come with a record the engine reads have callbacks of their own (records()).
     Q_UNUSED(PReturnClass)
+    followPhase(PTypeHeader);
     using T = TTypeHeader;
     switch (PTypeHeader) {
     case T::Th_AlterConfig:
@@ -347,6 +351,32 @@ void TWhatsEngine::Int_OnNotificationCenter(TTypeHeader PTypeHeader, const QStri
         break;
     case T::Th_Destroy:
         setStatus(TStatusType::Inject_Destroy);
+        break;
+    default:
+        break;
+    }
+}
+
+void TWhatsEngine::followPhase(TTypeHeader kind) {
+    using T = TTypeHeader;
+    using Phase = SessionState::Phase;
+    switch (kind) {
+    case T::Th_Connecting:
+        // A browser brought back after a crash connects again; the session recovers until it is up.
+        if (!m_session.isRecovering())
+            m_session.set(Phase::Connecting);
+        break;
+    case T::Th_Initialized:
+        m_session.set(Phase::Up);
+        break;
+    case T::Th_Abort:
+    case T::Th_ConnectedDown:
+    case T::Th_ForceDisconnect:
+    case T::Th_Disconnecting:
+    case T::Th_Disconnected:
+    case T::Th_Destroying:
+    case T::Th_Destroy:
+        m_session.set(Phase::Gone);
         break;
     default:
         break;
@@ -466,33 +496,55 @@ void TWhatsEngine::Disconnect() {
     const QDateTime started = m_clock.now();
 
     if (m_console) {
+        const QPointer<TWhatsEngine> self(this);
         m_console->postFinalize();
-        bool forced = false;
-        while (Fstatus != TStatusType::Inject_Destroy && m_console) {
-            m_clock.wait(10);
-            const qint64 elapsed = started.msecsTo(m_clock.now());
-            if (Fstatus == TStatusType::Inject_Destroy || !m_console)
-                break;
-            if (!forced && elapsed >= kForceCloseAfterMs) {
-                forced = true;
-                qCWarning(lcEngine) << "console did not close in time; forcing it";
-                m_console->startSentinel();
-                m_clock.wait(1000);
-                if (m_console && Fstatus != TStatusType::Inject_Destroy)
-                    m_console->postDestroyParent();
-            } else if (forced && elapsed >= kForceCloseAfterMs + kGiveUpAfterForceMs) {
+        if (!waitForConsoleEnd(started.addMSecs(kForceCloseAfterMs))) {
+            qCWarning(lcEngine) << "console did not close in time; forcing it";
+            m_console->startSentinel();
+            m_clock.wait(1000);
+            if (!self)
+                return;
+            if (m_console && Fstatus != TStatusType::Inject_Destroy)
+                m_console->postDestroyParent();
+            if (!waitForConsoleEnd(started.addMSecs(kForceCloseAfterMs + kGiveUpAfterForceMs))) {
                 // A console that ignores even the forced close is given up, so that a new session
                 // can start once it is forgotten.
                 qCWarning(lcEngine) << "console did not end after the forced close; giving up on it";
                 setStatus(TStatusType::Inject_Destroy);
-                break;
             }
         }
+        if (!self)
+            return;
     }
     FDestroyTmr->start();
 }
 
+bool TWhatsEngine::waitForConsoleEnd(const QDateTime& until) {
+    const QPointer<TWhatsEngine> self(this);
+    while (Fstatus != TStatusType::Inject_Destroy && m_console) {
+        const qint64 left = m_clock.now().msecsTo(until);
+        if (left <= 0)
+            return false;
+        WakeSignal moved;
+        m_waits.append(&moved);
+        const Clock::WaitEnd end = m_clock.waitUntil(moved, int(left));
+        if (!self)
+            return true;
+        m_waits.removeOne(&moved);
+        // The program is ending: nobody waits for the console any more.
+        if (end == Clock::WaitEnd::Quit)
+            return true;
+    }
+    return true;
+}
+
+void TWhatsEngine::nudgeWaits() {
+    for (WakeSignal* wait : std::as_const(m_waits))
+        wait->wake();
+}
+
 void TWhatsEngine::forgetConsole() {
+    nudgeWaits();
     if (!m_console)
         return;
     // A console being destroyed may still announce its end; nobody is listening any more.

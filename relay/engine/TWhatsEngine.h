@@ -4,11 +4,13 @@
 #include "relay/engine/EngineMessages.h"
 #include "relay/engine/EngineTypes.h"
 #include "relay/engine/SendResult.h"
+#include "relay/engine/SessionState.h"
 #include "relay/engine/TWhatsEngineAdjusteNumber.h"
 #include "relay/engine/TWhatsEngineConfig.h"
 #include "relay/engine/TWhatsEngineJS.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -20,6 +22,7 @@ class EngineApplication;
 class Prompt;
 class TCEFConfig;
 class Timer;
+class WakeSignal;
 class TChatClass;
 class TChatList;
 class TClassAllGroupContacts;
@@ -78,6 +81,9 @@ public:
     bool Authenticated() const { return TestConnect(); }
     // The console of the running session, or none.
     EngineConsole* FrmConsole() const { return m_console.get(); }
+    // Whether the session can do work, over the consoles' lives (see SessionState).
+    SessionState& session() { return m_session; }
+    const SessionState& session() const { return m_session; }
 
     // ---- Session control
     TFormQrCodeType FormQrCodeType() const { return FFormQrCodeType; }
@@ -229,9 +235,15 @@ private:
     void SetConnectedState(bool Connected);
     void setStatus(TStatusType status, bool announce = true);
     void raiseStatus();
+    // What an announcement of the console means for the session's phase.
+    void followPhase(TTypeHeader kind);
     void deliveryReport(const QString& PValue);
     void batteryRule(const QString& PValue);
     void forgetConsole();
+    // Waits, the event loop running, until the console has ended (Inject_Destroy, or no console) or
+    // `until` has come; false when the time came first. Status changes wake it.
+    bool waitForConsoleEnd(const QDateTime& until);
+    void nudgeWaits();
     void showWaitWindowAndDisconnect();
 
     // The command pattern.
@@ -259,6 +271,7 @@ private:
     std::unique_ptr<EngineConsole> m_console;
     Timer* FDestroyTmr = nullptr; // child of this
 
+    SessionState m_session;
     EngineMessages m_messages;
     TFormQrCodeType FFormQrCodeType = TFormQrCodeType::Ft_Http;
     TStatusType Fstatus = TStatusType::Server_Disconnected;
@@ -273,5 +286,7 @@ private:
     QString FIsDeliveredBody;
     int FGetBatteryLevel = -1;
     int m_inFlight = 0;
+    // The waits in progress, innermost last.
+    QList<WakeSignal*> m_waits;
     std::function<void(QObject* sender)> m_onLowBattery;
 };

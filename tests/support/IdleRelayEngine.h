@@ -8,6 +8,7 @@
 class IdleRelayEngine : public RelayEngine {
 public:
     bool Auth() override { return false; }
+    bool reconnecting() const override { return false; }
     void FormQrCodeStart() override {}
     bool FormQrCodeShowing() const override { return false; }
     void showFormQrCode() override {}

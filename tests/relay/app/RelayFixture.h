@@ -34,6 +34,7 @@ public:
     enum class Page { Takes, NotTaken, Refuses, Late };
 
     bool Auth() override { return connected; }
+    bool reconnecting() const override { return recovering; }
     void FormQrCodeStart() override {
         ++qrStarts;
         if (!browserFails.isEmpty() && onBrowserCannotStart)
@@ -86,6 +87,13 @@ public:
     void setConsoleCaption(const QString& caption) override { consoleCaption = caption; }
     void hideConsoleTopPanel() override { topPanelHidden = true; }
 
+    // The browser crashed under a connected session and is being brought back (or is back).
+    void setReconnecting(bool on) {
+        recovering = on;
+        connected = !on;
+        if (onReconnecting)
+            onReconnecting();
+    }
     void reportMyNumber(const QString& number) {
         myNumber = number;
         if (onGetMyNumber)
@@ -93,6 +101,7 @@ public:
     }
 
     bool connected = false;
+    bool recovering = false;
     bool failQrStart = false;
     // The browser cannot run, for this reason: said when the QR code is to come up.
     QString browserFails;

@@ -19,6 +19,10 @@ protected:
     RelayAdapterTest() {
         adapter.emplace(*engine, clock);
         engine->setRandomSource([](int) { return 0; });
+        // While it runs, each turn of the event loop moves time on: the engine's timers fire and a
+        // wait's limit passes, as they would in real time while the relay waits for the page.
+        timeRuns.setInterval(0);
+        QObject::connect(&timeRuns, &QTimer::timeout, [this] { clock.advance(100); });
     }
 
     void connectedSession() {
@@ -36,6 +40,7 @@ protected:
     }
 
     std::optional<TWhatsEngineRelayAdapter> adapter;
+    QTimer timeRuns;
 };
 
 } // namespace
@@ -87,6 +92,7 @@ TEST_F(RelayAdapterTest, LoginSelectsTheQrCodeInsideTheConsoleAndShowsIt) {
 
 TEST_F(RelayAdapterTest, SendAndSendFileReachThePage) {
     connectedSession();
+    timeRuns.start();
     install.writeFile(u"nota.pdf"_qs, QByteArrayLiteral("%PDF-1.4"));
 
     EXPECT_EQ(adapter->Send(kNumber, u"Feliz aniversário"_qs, {}).outcome(), PageOutcome::Taken);
@@ -102,6 +108,7 @@ TEST_F(RelayAdapterTest, SendAndSendFileReachThePage) {
 
 TEST_F(RelayAdapterTest, ANumberThatCannotBeAnIdIsThrownAndNothingIsQueued) {
     connectedSession();
+    timeRuns.start();
     install.writeFile(u"nota.pdf"_qs, QByteArrayLiteral("%PDF-1.4"));
     // A letter whose number is short runs into its extension; an over-long number stays no id.
     const QString bad[] = {u""_qs, u"12345"_qs, u"12345678.i"_qs, u"5511987654321234"_qs, u"11\"9876543"_qs};
@@ -128,6 +135,7 @@ TEST_F(RelayAdapterTest, ANumberThatCannotBeAnIdIsThrownAndNothingIsQueued) {
 // answer is pending, and the page's late answer fills it in.
 TEST_F(RelayAdapterTest, SendWaitsForThePageAndALateAnswerStillCounts) {
     connectedSession();
+    timeRuns.start();
     install.writeFile(u"nota.pdf"_qs, QByteArrayLiteral("%PDF-1.4"));
     const struct {
         const char* name;
@@ -146,15 +154,18 @@ TEST_F(RelayAdapterTest, SendWaitsForThePageAndALateAnswerStillCounts) {
             SCOPED_TRACE(std::string(c.name) + (file ? " (file)" : " (text)"));
             console->host.pageAnswer = c.answer;
             console->host.heldAnswers.clear();
-            if (c.dropHeld) {
-                // The page is destroyed while the call waits: its held answer goes unanswered.
-                QTimer::singleShot(0, [this] { console->host.heldAnswers.clear(); });
-            }
-            const qint64 before = clock.waited();
+            // The page is destroyed while the call waits: its held answer goes unanswered.
+            QTimer pageGoes;
+            pageGoes.setInterval(0);
+            QObject::connect(&pageGoes, &QTimer::timeout, [this] { console->host.heldAnswers.clear(); });
+            if (c.dropHeld)
+                pageGoes.start();
+            const QDateTime before = clock.now();
             const SendAnswer answer = file ? adapter->SendFile(kNumber, install.path(u"nota.pdf"_qs), {})
                                            : adapter->Send(kNumber, u"oi"_qs, {});
+            pageGoes.stop();
             EXPECT_EQ(answer.outcome(), c.expect);
-            const qint64 waited = clock.waited() - before;
+            const qint64 waited = before.msecsTo(clock.now());
             if (c.answer || c.dropHeld) {
                 EXPECT_LT(waited, RelayEngine::kSendTimeoutMs);
             } else {
@@ -179,10 +190,12 @@ TEST_F(RelayAdapterTest, TheWaitForAnAttachmentGrowsWithItsSize) {
     const qint64 size = 20 * RelayEngine::kBytesPerExtraSecond;
     install.writeFile(u"grande.pdf"_qs, QByteArray(size, 'x'));
     console->host.pageAnswer = std::nullopt;
-    const qint64 before = clock.waited();
+    const QDateTime before = clock.now();
+    timeRuns.start();
     const SendAnswer answer = adapter->SendFile(kNumber, install.path(u"grande.pdf"_qs), {});
     EXPECT_TRUE(answer.pending());
-    EXPECT_GE(clock.waited() - before, RelayEngine::kSendTimeoutMs + 20000);
+    EXPECT_GE(before.msecsTo(clock.now()), RelayEngine::kSendTimeoutMs + 20000);
+    EXPECT_LT(before.msecsTo(clock.now()), RelayEngine::kSendTimeoutMs + 22000);
     EXPECT_EQ(RelayEngine::sendFileTimeoutMs(size), RelayEngine::kSendTimeoutMs + 20000);
 }
 
@@ -209,6 +222,33 @@ TEST_F(RelayAdapterTest, EngineEventsReachTheRelayCallbacks) {
     EXPECT_FALSE(engine->OnDisconnectedBrute);
 }
 
+// A browser brought back after a crash: the session is not connected from the crash until the
+// recovered page has the script again, whatever the console announces meanwhile. A new document
+// (a logout) is no recovery.
+TEST_F(RelayAdapterTest, ASessionBeingBroughtBackReachesTheRelayAsReconnecting) {
+    int changes = 0;
+    adapter->onReconnecting = [&] { ++changes; };
+    connectedSession();
+    console->notify(TTypeHeader::Th_Initialized);
+    EXPECT_FALSE(adapter->reconnecting());
+
+    engine->session().set(SessionState::Phase::Recovering); // what the console does on a crash
+    EXPECT_TRUE(adapter->reconnecting());
+    EXPECT_EQ(changes, 1);
+    for (const TTypeHeader kind : {TTypeHeader::Th_Connecting, TTypeHeader::Th_Connected}) {
+        console->notify(kind);
+        EXPECT_TRUE(adapter->reconnecting()) << int(kind);
+    }
+    console->notify(TTypeHeader::Th_Initialized);
+    EXPECT_FALSE(adapter->reconnecting());
+    EXPECT_EQ(changes, 2);
+
+    console->notify(TTypeHeader::Th_Connecting);
+    EXPECT_FALSE(adapter->reconnecting());
+    EXPECT_EQ(engine->session().phase(), SessionState::Phase::Connecting);
+    EXPECT_EQ(changes, 2);
+}
+
 TEST_F(RelayAdapterTest, ShutDownEndsTheEngineOnceWithoutAskingEvenAfterADisconnect) {
     connectedSession();
     adapter->Disconnect();
@@ -230,8 +270,11 @@ TEST_F(RelayAdapterTest, ConsoleCallsNeedAConsoleAndShowIt) {
     connectedSession();
     adapter->showConsole();
     EXPECT_TRUE(console->showing);
-    // The fake is no window: caption and panel calls leave it alone.
+    // Whatever the console is, the calls reach it.
     adapter->setConsoleCaption(u"Parlomat / 1198765432"_qs);
     adapter->hideConsoleTopPanel();
     adapter->hideConsole();
+    EXPECT_EQ(console->caption, u"Parlomat / 1198765432");
+    EXPECT_TRUE(console->topPanelHidden);
+    EXPECT_FALSE(console->showing);
 }

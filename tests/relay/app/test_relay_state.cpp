@@ -130,6 +130,43 @@ TEST_F(RelayState, ABrowserThatCannotRunEndsTheRelayWithTheReason) {
               u"Erro: o navegador não inicia: the browser's process ended with code 1");
 }
 
+// The browser crashes under a connected relay and its page answers nothing for a quarter of an hour
+// while it is brought back: the relay is not connected all that time. Nothing is handed to the
+// page, nothing counts as an attempt, and the workstations read "Reconectando". The login that
+// comes back connects the relay again, and what waited goes out.
+TEST_F(RelayState, ABrowserBeingBroughtBackIsNotConnected) {
+    startConnected();
+    install.writeFile(u"docs/a.pdf"_qs, "%PDF");
+    QString error;
+    ASSERT_TRUE(window->fila().insert(u"1187654321"_qs, install.path(u"docs/a.pdf"_qs), clock.now(), &error));
+    const qint64 row = window->rowDue()->id;
+    engine->pageTakes = false;
+    engine->setReconnecting(true);
+    EXPECT_EQ(state().estado, Estado::Reconectando);
+    handOff(u"ANIVER1187654321.ini"_qs, "parabens\r\n");
+    for (int minute = 0; minute < 15; ++minute)
+        clock.advance(60000);
+    EXPECT_EQ(engine->sendCalls, 0);
+    EXPECT_EQ(waiting(), QStringList{u"ANIVER1187654321.ini"_qs});
+    EXPECT_TRUE(filesIn(u"EnvioWhats/NaoEnviados"_qs).isEmpty());
+    EXPECT_FALSE(window->attempts().find(SendAttempts::fileKey(u"ANIVER1187654321.ini"_qs)));
+    EXPECT_FALSE(window->attempts().find(SendAttempts::rowKey(row)));
+    EXPECT_FALSE(window->tmrVerificaArquivos().isActive());
+    EXPECT_FALSE(window->filamensagem().isActive());
+    EXPECT_EQ(state().estado, Estado::Reconectando);
+    EXPECT_FALSE(RelayStateFile::isStale(state(), now()));
+
+    engine->pageTakes = true;
+    engine->setReconnecting(false);
+    engine->reportMyNumber(u"551187654321"_qs);
+    clock.advance(1000);
+    EXPECT_EQ(state().estado, Estado::Conectado);
+    clock.advance(8000 + 6000);
+    EXPECT_EQ(engine->files.size(), 1);
+    EXPECT_TRUE(waiting().isEmpty());
+    expectOneLoopRunning();
+}
+
 // A fourth copy ends at once and leaves the running relay's state alone; a relay killed while it
 // wrote leaves a temporary file that the next start removes.
 TEST_F(RelayState, AFourthCopyLeavesTheStateAloneAndLeftoversGo) {

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <unistd.h>
 
 namespace {
@@ -165,6 +166,30 @@ void handle(const QJsonObject& command) {
         writeAll(frame(answer(command, {{QStringLiteral("fds"), fds},
                                         {QStringLiteral("pgid"), qint64(getpgrp())},
                                         {QStringLiteral("pid"), qint64(getpid())}})));
+    } else if (method == u"Test.holdExit") {
+        // A process outside the browser's group traces it, and so holds its end back from the
+        // program that started it for `seconds`, as the kernel holds a process stuck on a network
+        // share that does not answer.
+        const pid_t browser = getpid();
+        int go[2];
+        int held[2];
+        if (pipe(go) != 0 || pipe(held) != 0)
+            std::_Exit(4);
+        const pid_t tracer = fork();
+        if (tracer == 0) {
+            setpgid(0, 0);
+            char byte = 0;
+            if (::read(go[0], &byte, 1) != 1 || ptrace(PTRACE_SEIZE, browser, nullptr, nullptr) != 0)
+                std::_Exit(5);
+            [[maybe_unused]] const ssize_t n = ::write(held[1], "x", 1);
+            sleep(unsigned(params.value(u"seconds").toInt(30)));
+            std::_Exit(0);
+        }
+        prctl(PR_SET_PTRACER, tracer);
+        char byte = 0;
+        if (::write(go[1], "x", 1) != 1 || ::read(held[0], &byte, 1) != 1)
+            std::_Exit(6);
+        writeAll(frame(answer(command, {{QStringLiteral("pid"), qint64(tracer)}})));
     } else if (method == u"Test.helper") {
         // A helper process in the browser's group, as a renderer would be.
         const pid_t helper = fork();

@@ -7,6 +7,7 @@
 #include "relay/devtools/DevToolsConnection.h"
 #include "relay/devtools/DevToolsPipe.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
@@ -94,6 +95,40 @@ TEST_F(Process, AnExitCodeIsReportedAndLeftoverHelpersGo) {
     ASSERT_TRUE(waitUntil([&] { return exit.has_value(); }, 10000));
     EXPECT_EQ(*exit, std::make_pair(7, false));
     EXPECT_TRUE(waitUntil([&] { return processGone(helper); }, 5000));
+}
+
+TEST(ProcessEnd, ABrowserThatCannotBeReapedHoldsItsEndNoLongerThanTheLimit) {
+    ManualClock clock;
+    auto process = std::make_unique<BrowserProcess>();
+    process->setReapLimit(500);
+    ASSERT_TRUE(process->start(QStringLiteral(FAKE_BROWSER), {}));
+    auto connection = std::make_unique<DevToolsConnection>(clock, process->takePipe());
+    std::optional<DevToolsReply> held;
+    connection->call(QStringLiteral("Test.holdExit"), {{QStringLiteral("seconds"), 20}}, {},
+                     [&](const DevToolsReply& r) { held = r; });
+    ASSERT_TRUE(waitUntil([&] { return held.has_value(); }, 10000));
+    const qint64 tracer = held->result.value(u"pid").toInteger();
+    ASSERT_GT(tracer, 0);
+
+    QElapsedTimer ending;
+    ending.start();
+    connection.reset();
+    process.reset();
+    const qint64 took = ending.elapsed();
+    ::kill(pid_t(tracer), SIGKILL);
+    EXPECT_LT(took, 5000) << "the end waited for the browser to be let go";
+    EXPECT_GE(took, 400) << "the end did not wait for the browser at all";
+}
+
+TEST(ProcessEnd, AKilledBrowserIsReapedAtOnce) {
+    auto process = std::make_unique<BrowserProcess>();
+    ASSERT_TRUE(process->start(QStringLiteral(FAKE_BROWSER), {}));
+    const qint64 pid = process->pid();
+    QElapsedTimer ending;
+    ending.start();
+    process.reset();
+    EXPECT_LT(ending.elapsed(), 2000);
+    EXPECT_NE(::kill(pid_t(pid), 0), 0) << "left as a zombie";
 }
 
 TEST(ProcessParent, TheBrowserDiesWhenItsParentIsKilled) {

@@ -16,6 +16,9 @@
 
 #include <optional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(DevToolsFrames, CutsMessagesAtTheirNulWhateverThePieces) {
@@ -49,6 +52,29 @@ TEST(DevToolsFrames, AMessageBeyondTheLimitBreaksTheStream) {
     frames.append("x");
     EXPECT_TRUE(frames.overflowed());
     EXPECT_TRUE(frames.append(QByteArray("\0{}\0", 4)).isEmpty());
+}
+
+TEST(DevToolsPipe, ABrowserThatLeavesMoreThanSixtyFourMegabytesUnreadIsDead) {
+    int toBrowser[2];
+    int fromBrowser[2];
+    ASSERT_EQ(::pipe2(toBrowser, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(fromBrowser, O_CLOEXEC), 0);
+    // The browser's ends stay open and are never read from.
+    DevToolsPipe pipe(toBrowser[1], fromBrowser[0]);
+    QSignalSpy closed(&pipe, &DevToolsPipe::closed);
+    const QByteArray command(16 * 1024 * 1024 - 1, 'x');
+    for (int i = 0; i < 4; ++i)
+        pipe.send(command);
+    waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(pipe.isOpen()) << "64 MB may wait";
+    EXPECT_EQ(closed.count(), 0);
+
+    pipe.send(command);
+    EXPECT_TRUE(pipe.isOpen()) << "closed from inside send()";
+    EXPECT_TRUE(waitUntil([&] { return closed.count() == 1; }, 5000));
+    EXPECT_FALSE(pipe.isOpen());
+    ::close(toBrowser[0]);
+    ::close(fromBrowser[1]);
 }
 
 class Connection : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "relay/browser/TFrmConsole.h"
 #include "relay/engine/CommandCatalogue.h"
 #include "relay/engine/ResponseRecords.h"
+#include "relay/engine/SessionState.h"
 #include "relay/engine/TCEFConfig.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TempInstall.h"
@@ -33,6 +34,7 @@ public:
     void afterInjectJS() override { ++afterInject; }
     bool hasGetQrCodeHandler() const override { return true; }
     void raiseGetQrCode(TResultQRCodeClass& result) override { qrCodes.append(result.FAQrCodeImageStream); }
+    SessionState& session() override { return state; }
 
     QString script;
     int zoom = 0;
@@ -40,6 +42,7 @@ public:
     bool initialized = false;
     int afterInject = 0;
     QList<QByteArray> qrCodes;
+    SessionState state;
 };
 
 class ConsoleStandInFixture : public ::testing::Test {

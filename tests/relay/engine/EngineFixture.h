@@ -94,6 +94,9 @@ public:
         m_trace << QStringLiteral("show");
         showing = true;
     }
+    void hide() override { showing = false; }
+    void setCaption(const QString& text) override { caption = text; }
+    void hideTopPanel() override { topPanelHidden = true; }
     bool qrWindowExists() const override { return true; }
     bool qrWindowShowing() const override { return qrShowing; }
     void showQrWindow(TFormQrCodeType type) override {
@@ -136,6 +139,8 @@ public:
     bool monitorLowBattery = false;
     bool connectThrows = false;
     bool showing = false;
+    QString caption;
+    bool topPanelHidden = false;
     bool qrShowing = false;
     FakeShutdown shutdown = FakeShutdown::Orderly;
     std::shared_ptr<const TChatList> chatList;
@@ -148,6 +153,20 @@ private:
     }
 
     QStringList& m_trace;
+};
+
+// While it lives, each turn of the event loop moves the clock on by 10 ms: waits that end only when
+// their time has come see it pass, as in real time.
+class TimeRuns {
+public:
+    explicit TimeRuns(ManualClock& clock) {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [&clock] { clock.advance(10); });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
 };
 
 class EngineFixture : public ::testing::Test {

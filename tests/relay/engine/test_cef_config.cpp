@@ -9,15 +9,19 @@
 #include "common/platform/IniFile.h"
 #include "common/platform/UserError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
+
+#include <unistd.h>
 
 // Readable failure messages.
 void PrintTo(const QString& text, std::ostream* out) {
@@ -312,6 +316,43 @@ TEST_F(CefConfigTest, StartPreparesTheProfileFoldersAndTheBrowsersSwitches) {
     EXPECT_EQ(config->chromiumSwitches(),
               (QStringList{u"--disable-gpu"_qs, u"--disable-features=NetworkService,OutOfBlinkCors"_qs}));
     EXPECT_TRUE(config->StartMainProcess()); // already ready: nothing more
+}
+
+TEST_F(CefConfigTest, TemporaryWorkHasAFolderOfItsOwnInTheInstallationThatEachStartClears) {
+    // The owner's, the group's and everyone's bits.
+    const auto modeOf = [](const QString& path) { return QFile::permissions(path) & 0x7077; };
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto leave = [](const QString& path) {
+        ASSERT_TRUE(QDir().mkpath(path));
+        QFile left(path + u"/chave"_qs);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("JVBERi0xLjQK"); // a page's text: a customer's document
+    };
+    const QString running = QStringLiteral("pagina-%1-XyZ789").arg(::getppid());
+    QString folder;
+    {
+        const auto first = started();
+        folder = first->tempFolder();
+        ASSERT_TRUE(folder.startsWith(install.folder() + u"Temporarios/"_qs)) << folder.toStdString();
+        ASSERT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_EQ(modeOf(folder), ownerOnly);
+        EXPECT_EQ(
+            TCEFConfig::tempEntryOwner(
+                QTemporaryDir(folder + TCEFConfig::tempEntryName(u"pagina"_qs)).path().section(u'/', -1)),
+            QCoreApplication::applicationPid());
+        // What relays killed during a send left behind, one that still runs (the program that runs
+        // this test stands in for it), and what names no process.
+        leave(folder + u"pagina-999999999-AbC123"_qs);
+        leave(folder + running);
+        leave(folder + u"lixo"_qs);
+        QFile::setPermissions(folder, ownerOnly | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                          QFile::ExeOther);
+    }
+    const auto second = started();
+    EXPECT_EQ(second->tempFolder(), folder);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{running});
+    EXPECT_EQ(modeOf(folder), ownerOnly);
 }
 
 TEST_F(CefConfigTest, AProfileFolderThatCannotBeMadeMeansTheRuntimeCannotStart) {

@@ -13,6 +13,7 @@
 #include "relay/devtools/HeadlessBrowser.h"
 #include "relay/engine/PageText.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,7 @@ protected:
 
     SystemClock clock;
     QTemporaryDir profile;
+    QTemporaryDir work; // the relay's folder for temporary work
     std::unique_ptr<HeadlessBrowser> browser;
     PageCalls answers;
 };
@@ -133,6 +135,15 @@ QString checksum(const QString& text) {
     return QStringLiteral("%1:%2").arg(text.size()).arg(h);
 }
 
+// The files below `folder`, in any of its folders.
+int filesIn(const QString& folder) {
+    int count = 0;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();
+         it.next())
+        ++count;
+    return count;
+}
+
 // A call that takes the text under `key` and runs only when it is `expected`.
 QString takeExpecting(const QString& key, const QString& expected) {
     return PageText::takenBy(key, u"window.checksum(d) === \""_qs + checksum(expected) + u"\""_qs);
@@ -148,7 +159,7 @@ TEST_F(PageCallsTest, LargeTextsReachThePageThroughFilesIntactAndApart) {
     const QString second = QString(first).replace(u'Q', u'Z').left(1'500'000);
     const QString joined = QString(first).remove(u'\r').remove(u'\n');
 
-    PageTextFiles files;
+    PageTextFiles files(work.path());
     ASSERT_TRUE(files.pass(*page(), u"um"_qs, first));
     ASSERT_TRUE(files.pass(*page(), u"dois"_qs, second));
     // Taken in the other order; a text is taken once.
@@ -164,11 +175,17 @@ TEST_F(PageCallsTest, LargeTextsReachThePageThroughFilesIntactAndApart) {
 }
 
 TEST_F(PageCallsTest, ATextWhosePageWentAwayIsNeverTakenAndItsFileGoes) {
-    PageTextFiles files;
+    PageTextFiles files(work.path());
     ASSERT_TRUE(files.pass(*page(), u"antes"_qs, QString(2'000'000, u'A')));
+    EXPECT_EQ(filesIn(work.path()), 1) << "the text is not kept in the relay's own folder";
     loadPage();
     EXPECT_EQ(call(takeExpecting(u"antes"_qs, QString(2'000'000, u'A'))), TPageAnswer::NotRun);
     EXPECT_TRUE(waitUntil([&] { return files.waiting() == 0; }, 10000));
+    EXPECT_EQ(filesIn(work.path()), 0);
+
+    // Without a folder of its own nothing is written anywhere: the caller sends the text in pieces.
+    PageTextFiles nowhere{QString()};
+    EXPECT_FALSE(nowhere.pass(*page(), u"depois"_qs, u"QUJD"_qs));
 }
 
 TEST_F(PageCallsTest, TheHeapIsCollectedOnceItHasGrownBeyondTheSlackSinceTheLastCollection) {

@@ -8,6 +8,7 @@
 
 #include "common/platform/Clock.h"
 #include "relay/browser/ConsoleScreen.h"
+#include "relay/browser/PageHeapKeeper.h"
 #include "relay/devtools/DevToolsSession.h"
 #include "relay/engine/CommandCatalogue.h"
 #include "relay/engine/TCEFConfig.h"
@@ -259,6 +260,42 @@ TEST_F(ConsoleExtras, ReloaderWebFetchesThePageAgainAndTheLoginHolds) {
     EXPECT_TRUE(waitUntil([this] { return kinds.count(TTypeHeader::Th_Connected) == 2; }, 15000));
     EXPECT_TRUE(
         server.request(u"control/state?until=script&timeout=20000"_qs, false).value(u"waited").toBool());
+}
+
+TEST_F(ConsoleExtras, EachNewPageHasItsHeapCollectedOnceItHasGrownBeyondTheSlack) {
+    ASSERT_TRUE(connectToQrPage());
+    ASSERT_NE(console->session().page(), nullptr);
+    PageHeapKeeper& keeper = console->session().page()->heapKeeper();
+    const auto keep = [this](int megabytes) {
+        return evalInPage(QStringLiteral("(function(){window.kept=[];for(var i=0;i<%1;++i)"
+                                         "window.kept.push(new Array(131072).fill(0.5));return true;})()")
+                              .arg(megabytes));
+    };
+    // Collections done by one check.
+    const auto check = [&keeper] {
+        const int before = keeper.collections();
+        keeper.check();
+        EXPECT_TRUE(waitUntil([&keeper] { return !keeper.checking(); }, 10000));
+        return keeper.collections() - before;
+    };
+    ASSERT_EQ(keep(96), QVariant(true));
+    EXPECT_EQ(check(), 1);
+    ASSERT_GT(keeper.baseline(), 90 * 1024 * 1024);
+
+    // A reload: the new document holds less than the last one's mark, and more than the slack.
+    const int pagesServed = counter("pageRequests");
+    console->ReloaderWeb();
+    ASSERT_TRUE(waitUntil([&] { return counter("pageRequests") == pagesServed + 1; }, 10000));
+    ASSERT_TRUE(
+        waitUntil([&] { return evalInPage(u"window.kept === undefined"_qs) == QVariant(true); }, 10000));
+    // What the last document left is collected, as the browser would by itself sooner or later.
+    bool collected = false;
+    page()->call(u"HeapProfiler.collectGarbage"_qs, {},
+                 [&collected](const DevToolsReply&) { collected = true; });
+    ASSERT_TRUE(waitUntil([&] { return collected; }, 10000));
+    ASSERT_EQ(keep(48), QVariant(true));
+    EXPECT_EQ(check(), 1) << "the new page waits for the last page's level plus the slack";
+    EXPECT_LT(keeper.baseline(), 90 * 1024 * 1024);
 }
 
 TEST_F(ConsoleExtras, StopWebBrowserLeavesAnIdleButLivingBrowser) {

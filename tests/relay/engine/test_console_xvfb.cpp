@@ -138,6 +138,7 @@ TEST_F(ConsoleOnStandIn, ABrowserKilledComesBackWithItsLoginOrEndsTheSessionForA
         ASSERT_NE(browser, nullptr);
         ::kill(pid_t(browser->pid()), SIGKILL);
         ASSERT_TRUE(waitUntil([this] { return announced(TTypeHeader::Th_Connecting); }, 10000));
+        EXPECT_TRUE(owner.state.isRecovering()) << "the session counts as connected while it recovers";
     };
 
     // The login kept in the profile: the page logs in again by itself, and stays.

@@ -403,6 +403,7 @@ TEST_F(EngineComponentTest, OrderlyDisconnectWaitsForTheConsoleAndForgetsItLater
 TEST_F(EngineComponentTest, DisconnectForcesTheEndAfterSixSeconds) {
     nextShutdown = FakeShutdown::OnlyWhenForced;
     startSession();
+    const TimeRuns running(clock);
     const QDateTime started = clock.now();
     QDateTime sentinelAt;
     engine->Disconnect();
@@ -417,8 +418,16 @@ TEST_F(EngineComponentTest, DisconnectForcesTheEndAfterSixSeconds) {
 TEST_F(EngineComponentTest, DisconnectGivesUpOnAConsoleThatNeverEnds) {
     nextShutdown = FakeShutdown::Never;
     startSession();
-    engine->Disconnect();
+    const QDateTime started = clock.now();
+    {
+        const TimeRuns running(clock);
+        engine->Disconnect();
+    }
     EXPECT_EQ(engine->Status(), S::Inject_Destroy);
+    EXPECT_GE(started.msecsTo(clock.now()),
+              TWhatsEngine::kForceCloseAfterMs + TWhatsEngine::kGiveUpAfterForceMs);
+    EXPECT_LT(started.msecsTo(clock.now()),
+              TWhatsEngine::kForceCloseAfterMs + TWhatsEngine::kGiveUpAfterForceMs + 100);
     clock.advance(TWhatsEngine::kForgetConsoleAfterMs);
     EXPECT_EQ(engine->FrmConsole(), nullptr);
 }
