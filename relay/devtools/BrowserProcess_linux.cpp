@@ -131,7 +131,7 @@ bool BrowserProcess::start(const QString& program, const QStringList& arguments)
     }
     const QFileInfo info(program);
     if (!info.isFile() || !info.isExecutable()) {
-        m_error = QStringLiteral("%1 is not an executable program").arg(program);
+        m_error = QStringLiteral(u"%1 não é um programa executável").arg(program);
         return false;
     }
 
@@ -156,7 +156,8 @@ bool BrowserProcess::start(const QString& program, const QStringList& arguments)
             closeFd(*fd);
     };
     if (!makePipe(toChild) || !makePipe(fromChild) || !makePipe(report)) {
-        m_error = QStringLiteral("no pipe for the browser: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        m_error = QStringLiteral(u"sem canal de comunicação com o navegador: %1")
+                      .arg(QString::fromLocal8Bit(strerror(errno)));
         closeAll();
         return false;
     }
@@ -170,7 +171,8 @@ bool BrowserProcess::start(const QString& program, const QStringList& arguments)
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
-        m_error = QStringLiteral("cannot start %1: %2").arg(program, QString::fromLocal8Bit(strerror(errno)));
+        m_error = QStringLiteral(u"não foi possível executar %1: %2")
+                      .arg(program, QString::fromLocal8Bit(strerror(errno)));
         closeAll();
         return false;
     }

@@ -137,8 +137,10 @@ void HeadlessBrowser::askVersion() {
         [this](const DevToolsReply& reply) {
             if (m_state != State::Starting)
                 return;
+            if (reply.status == DevToolsReply::Status::Closed)
+                return failWhenEnded(QStringLiteral(u"o navegador fechou a comunicação ao iniciar"));
             if (!reply.ok())
-                return fail(QStringLiteral("the browser did not tell its version: ") + reply.errorMessage);
+                return fail(QStringLiteral(u"o navegador não informou sua versão: ") + reply.errorMessage);
             m_version = reply.result;
             // Started without an agent of ours (the probe, or after a probe that failed): the pages
             // see the browser's own.
@@ -235,10 +237,28 @@ void HeadlessBrowser::becomeReady() {
 void HeadlessBrowser::fail(const QString& why) {
     if (m_state != State::Starting)
         return;
+    if (m_exitWait)
+        m_exitWait->stop();
     qCWarning(lcDevTools) << "the browser did not start:" << why;
     m_state = State::Ended;
     endNow();
     emit failed(why);
+}
+
+// A browser that ends at once closes its pipe before its end is seen: its exit code says more
+// than the closed pipe, so the start fails with that, or with `fallback` when the process does not
+// end within the limit.
+void HeadlessBrowser::failWhenEnded(const QString& fallback) {
+    if (m_state != State::Starting || m_exitWait)
+        return;
+    if (!m_process || !m_process->isRunning())
+        return fail(fallback);
+    m_exitWait = std::make_unique<Timer>(m_clock, kExitWaitMs);
+    connect(m_exitWait.get(), &Timer::timeout, this, [this, fallback] {
+        m_exitWait->stop();
+        fail(fallback);
+    });
+    m_exitWait->start();
 }
 
 void HeadlessBrowser::crash(const QString& why) {
@@ -298,9 +318,10 @@ void HeadlessBrowser::kill() {
 }
 
 void HeadlessBrowser::onProcessFinished(int exitCode, bool bySignal) {
-    const QString how = bySignal
-                            ? QStringLiteral("the browser's process was killed by signal %1").arg(exitCode)
-                            : QStringLiteral("the browser's process ended with code %1").arg(exitCode);
+    // Also what a user reads when the browser does not start.
+    const QString how =
+        bySignal ? QStringLiteral("o programa do navegador foi encerrado pelo sinal %1").arg(exitCode)
+                 : QStringLiteral(u"o programa do navegador terminou com o código %1").arg(exitCode);
     switch (m_state) {
     case State::Starting:
         fail(how);
@@ -324,7 +345,7 @@ void HeadlessBrowser::onProcessFinished(int exitCode, bool bySignal) {
 void HeadlessBrowser::onConnectionClosed() {
     // During an orderly close the pipe goes before the process: wait for the process.
     if (m_state == State::Starting)
-        fail(QStringLiteral("the browser closed its pipe"));
+        failWhenEnded(QStringLiteral(u"o navegador fechou a comunicação ao iniciar"));
     else if (m_state == State::Ready)
         crash(QStringLiteral("the browser closed its pipe"));
 }

@@ -35,6 +35,8 @@ public:
     static constexpr int kStartTimeoutMs = 30000;
     // The short start that learns the user agent is killed after this; the start goes on without.
     static constexpr int kProbeTimeoutMs = 30000;
+    // How long a start whose pipe closed waits for the process's end, to tell its exit code.
+    static constexpr int kExitWaitMs = 2000;
     static constexpr int kCloseGraceMs = 5000;
 
     HeadlessBrowser(Clock& clock, const BrowserLaunch& launch, QObject* parent = nullptr);
@@ -83,6 +85,7 @@ private:
     void attachPage(const QString& targetId);
     void becomeReady();
     void fail(const QString& why);
+    void failWhenEnded(const QString& fallback);
     void crash(const QString& why);
     void onProcessFinished(int exitCode, bool bySignal);
     void onConnectionClosed();
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<DevToolsConnection> m_connection;
     std::unique_ptr<DevToolsSession> m_page;
     std::unique_ptr<Timer> m_closeTimer;
+    std::unique_ptr<Timer> m_exitWait;
     std::unique_ptr<HeadlessBrowser> m_probe;
     std::unique_ptr<QTemporaryDir> m_probeProfile;
     std::unique_ptr<Timer> m_probeTimer;

@@ -509,7 +509,7 @@ TEST_F(MainWindowTest, ARelayWhoseBrowserCannotRunIsStartedAgainAfterAWait) {
     state.estado = RelayStateFile::Estado::Encerrado;
     state.desde = state.atualizado = clock.now();
     state.computador = principal->eTerminal;
-    state.erro = RelayStateFile::browserFailure(u"the browser's process ended with code 1"_qs);
+    state.erro = RelayStateFile::browserFailure(u"o programa do navegador terminou com o código 1"_qs);
     ASSERT_TRUE(RelayStateFile::write(install.path(RelayStateFile::fileName()), state));
     killtask(principal->vnomewhats);
     ASSERT_TRUE(QTest::qWaitFor([&] { return running() == 0; }, 2000));

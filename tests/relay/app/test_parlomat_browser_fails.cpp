@@ -38,7 +38,9 @@ TEST(ParlomatBrowserFails, TheStateSaysWhyAndTheRelayEnds) {
     const auto read = RelayStateFile::read(install.path(RelayStateFile::fileName()));
     ASSERT_EQ(read.kind, RelayStateFile::ReadResult::Kind::Read);
     EXPECT_TRUE(RelayStateFile::isBrowserFailure(read.state)) << read.state.erro.toStdString();
-    EXPECT_TRUE(RelayStateFile::erroText(read.state).startsWith(u"Erro: o navegador não inicia: "));
+    // The workstations read why: the program's exit code, not a closed pipe.
+    EXPECT_EQ(RelayStateFile::erroText(read.state),
+              u"Erro: o navegador não inicia: o programa do navegador terminou com o código 1");
     EXPECT_FALSE(RelayStateFile::holdsLease(read.state));
     // Learning the browser's identity and the start itself; no restarts after that.
     EXPECT_LE(install.readFile(u"starts.txt"_qs).count("started"), 2);

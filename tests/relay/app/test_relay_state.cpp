@@ -116,18 +116,18 @@ TEST_F(RelayState, ReconnectAndOrderlyStop) {
 
 // A browser that cannot run: the state says why, every workstation reads it, and the relay ends.
 TEST_F(RelayState, ABrowserThatCannotRunEndsTheRelayWithTheReason) {
-    engine->browserFails = u"the browser's process ended with code 1"_qs;
+    engine->browserFails = u"o programa do navegador terminou com o código 1"_qs;
     engine->failQrStart = true;
     ASSERT_TRUE(window->FormCreate());
     clock.advance(200);
     QCoreApplication::processEvents(); // the end comes on the next turn of the event loop
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(RelayStateFile::erroText(state()),
-              u"Erro: o navegador não inicia: the browser's process ended with code 1");
+              u"Erro: o navegador não inicia: o programa do navegador terminou com o código 1");
     EXPECT_TRUE(RelayStateFile::isBrowserFailure(state()));
     EXPECT_FALSE(RelayStateFile::holdsLease(state()));
     EXPECT_EQ(window->tray().status(),
-              u"Erro: o navegador não inicia: the browser's process ended with code 1");
+              u"Erro: o navegador não inicia: o programa do navegador terminou com o código 1");
 }
 
 // The browser crashes under a connected relay and its page answers nothing for a quarter of an hour
