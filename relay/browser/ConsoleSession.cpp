@@ -3,7 +3,6 @@
 #include "common/platform/Addresses.h"
 #include "common/platform/Clock.h"
 #include "common/platform/Timer.h"
-#include "common/platform/WakeSignal.h"
 #include "relay/browser/ConsolePage.h"
 #include "relay/browser/ConsoleRecovery.h"
 #include "relay/browser/ConsoleSurface.h"
@@ -762,27 +761,11 @@ void ConsoleSession::SleepProcessing(int ms) {
 }
 
 bool ConsoleSession::waitFor(const std::function<bool()>& done, int limitMs) {
-    const QPointer<ConsoleSession> self(this);
-    const QDateTime deadline = m_clock.now().addMSecs(limitMs);
-    while (!done()) {
-        const qint64 left = m_clock.now().msecsTo(deadline);
-        if (left <= 0)
-            return false;
-        WakeSignal moved;
-        m_waits.append(&moved);
-        const Clock::WaitEnd end = m_clock.waitUntil(moved, int(left));
-        if (!self)
-            return false;
-        m_waits.removeOne(&moved);
-        if (end == Clock::WaitEnd::Quit)
-            return done();
-    }
-    return true;
+    return m_waits.waitFor(m_clock, this, done, limitMs) == NudgedWaits::End::Done;
 }
 
 void ConsoleSession::nudge() {
-    for (WakeSignal* wait : std::as_const(m_waits))
-        wait->wake();
+    m_waits.nudge();
 }
 
 // ---------------------------------------------------------------- QR code

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/platform/NudgedWaits.h"
 #include "relay/browser/ConsoleOwner.h"
 #include "relay/browser/ConsolePage.h"
 #include "relay/engine/ConsoleNotices.h"
@@ -30,7 +31,6 @@ class TCEFConfig;
 class TChatList;
 class TQrCodeClass;
 class Timer;
-class WakeSignal;
 
 // Waits at least `ms` milliseconds on the clock while the event loop keeps running; callers must
 // expect other handlers to run meanwhile.
@@ -236,6 +236,5 @@ private:
     std::unique_ptr<ConsoleRecovery> m_recovery;
     // Why the last browser did not start or ended, for the program when the session gives up.
     QString m_browserTrouble;
-    // The waits in progress, innermost last.
-    QList<WakeSignal*> m_waits;
+    NudgedWaits m_waits;
 };

@@ -10,7 +10,6 @@
 #include "common/platform/Prompt.h"
 #include "common/platform/Timer.h"
 #include "common/platform/UserError.h"
-#include "common/platform/WakeSignal.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -520,27 +519,14 @@ void TWhatsEngine::Disconnect() {
 }
 
 bool TWhatsEngine::waitForConsoleEnd(const QDateTime& until) {
-    const QPointer<TWhatsEngine> self(this);
-    while (Fstatus != TStatusType::Inject_Destroy && m_console) {
-        const qint64 left = m_clock.now().msecsTo(until);
-        if (left <= 0)
-            return false;
-        WakeSignal moved;
-        m_waits.append(&moved);
-        const Clock::WaitEnd end = m_clock.waitUntil(moved, int(left));
-        if (!self)
-            return true;
-        m_waits.removeOne(&moved);
-        // The program is ending: nobody waits for the console any more.
-        if (end == Clock::WaitEnd::Quit)
-            return true;
-    }
-    return true;
+    // A wait ended by the program's end, or by this engine's, is not waiting any more either.
+    return m_waits.waitFor(
+               m_clock, this, [this] { return Fstatus == TStatusType::Inject_Destroy || !m_console; },
+               int(std::max<qint64>(0, m_clock.now().msecsTo(until)))) != NudgedWaits::End::TimedOut;
 }
 
 void TWhatsEngine::nudgeWaits() {
-    for (WakeSignal* wait : std::as_const(m_waits))
-        wait->wake();
+    m_waits.nudge();
 }
 
 void TWhatsEngine::forgetConsole() {

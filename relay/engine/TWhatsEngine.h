@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/platform/NudgedWaits.h"
 #include "relay/engine/EngineConsole.h"
 #include "relay/engine/EngineMessages.h"
 #include "relay/engine/EngineTypes.h"
@@ -22,7 +23,6 @@ class EngineApplication;
 class Prompt;
 class TCEFConfig;
 class Timer;
-class WakeSignal;
 class TChatClass;
 class TChatList;
 class TClassAllGroupContacts;
@@ -287,6 +287,6 @@ private:
     int FGetBatteryLevel = -1;
     int m_inFlight = 0;
     // The waits in progress, innermost last.
-    QList<WakeSignal*> m_waits;
+    NudgedWaits m_waits;
     std::function<void(QObject* sender)> m_onLowBattery;
 };
