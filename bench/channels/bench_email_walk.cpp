@@ -10,6 +10,7 @@
 // waits end local event loops: quitting the application would close its windows.
 //   bench_email_walk [messages [alone|windows|curl]]   (default 100, every part; one part is for
 //   a profiler)
+#include "EventLoopWait.h"
 #include "ListContextIn.h"
 #include "RepaintCounter.h"
 #include "ScriptedPrompt.h"
@@ -34,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -41,7 +43,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 
 namespace {
 
@@ -120,24 +121,8 @@ private:
 // Runs the event loop for `ms` milliseconds with the probe on: the floor of the windows now shown.
 qint64 idleFloor(StallProbe& probe, int ms) {
     probe.start();
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    runEvents(ms);
     return probe.stop();
-}
-
-// Runs the event loop until `done` holds, checking every 10 ms; false after `timeoutMs`.
-bool runUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 struct WalkFigures {
@@ -187,7 +172,7 @@ WalkFigures walkAlone(const SmtpStandIn& server, const TempInstall& install, int
     QElapsedTimer walk;
     QEventLoop loop;
     const RepaintCounter repaints(&window);
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &loop, [&] {
         probe.start();
         walk.start();
         envio.envia(list, count, letter(), u"Feliz Aniversário"_qs, conta);
@@ -229,20 +214,25 @@ WalkFigures walkFromWindows(const SmtpStandIn& server, const TestAuthority& auth
     list.list().load();
     list.list().marcarTodos();
     list.btnEmail()->click();
-    TfrmEmail* composer = list.emailComposer();
+    // The waits below run the event loop: nothing may open a second composer meanwhile, and the
+    // composer may be gone after any of them.
+    list.btnEmail()->setEnabled(false);
+    const QPointer<TfrmEmail> composer = list.emailComposer();
     if (!composer || !prompt.shown.isEmpty()) {
         std::fprintf(stderr, "the composer did not open: %s\n",
                      prompt.shown.isEmpty() ? "" : qPrintable(prompt.shown[0].text));
         return figures;
     }
     // The default letter is in the editor once "Exportar html" hands it to the clipboard.
-    const bool loaded = runUntil(
-        [composer] {
+    const bool loaded = waitUntil(
+        [&composer] {
+            if (!composer)
+                return true;
             composer->action(u"Exportar html"_qs)->trigger();
             return QGuiApplication::clipboard()->text().contains(kSignature);
         },
         60000);
-    if (!loaded || !prompt.shown.isEmpty()) {
+    if (!composer || !loaded || !prompt.shown.isEmpty()) {
         std::fprintf(stderr, "the default letter did not load: %s\n",
                      prompt.shown.isEmpty() ? "" : qPrintable(prompt.shown[0].text));
         return figures;
@@ -250,26 +240,32 @@ WalkFigures walkFromWindows(const SmtpStandIn& server, const TestAuthority& auth
 
     StallProbe probe;
     figures.idleStall = idleFloor(probe, 2000);
+    if (!composer) {
+        std::fprintf(stderr, "the composer closed before its walk\n");
+        return figures;
+    }
     const qsizetype before = server.messages().size();
     QElapsedTimer walk;
     QEventLoop loop;
     const RepaintCounter repaints(composer);
-    QObject::connect(composer, &TfrmEmail::envioTerminado, [&] {
+    QObject::connect(composer, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QObject::connect(composer, &TfrmEmail::envioTerminado, &loop, [&] {
         figures.seconds = double(walk.elapsed()) / 1000.0;
         figures.longestStall = probe.stop();
         figures.repaints = repaints.count;
         loop.quit();
     });
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, composer, [&] {
         probe.start();
         walk.start();
         composer->btnEnviar()->click();
     });
     loop.exec();
-    figures.clean = cleanWalk(prompt, server, before, count);
+    figures.clean = composer && figures.seconds > 0 && cleanWalk(prompt, server, before, count);
     for (const auto& shown : prompt.shown)
         std::fprintf(stderr, "from the windows: %s\n", qPrintable(shown.text));
-    composer->close();
+    if (composer)
+        composer->close();
     return figures;
 }
 

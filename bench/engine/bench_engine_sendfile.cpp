@@ -56,13 +56,6 @@ namespace {
 
 namespace Memory = ProcessTreeMemory;
 
-// Keeps the event loop running for `ms`.
-void runEvents(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 double median(std::vector<double> values) {
     if (values.empty())
         return -1;

@@ -1,7 +1,9 @@
 #pragma once
 
 // The WhatsApp Web stand-in server of tests/fixtures, started on a free port for one test and ended
-// with it, and a bounded wait that keeps the event loop running.
+// with it.
+#include "EventLoopWait.h"
+
 #include <QByteArray>
 #include <QEventLoop>
 #include <QFile>
@@ -17,24 +19,6 @@
 
 #include <functional>
 #include <memory>
-
-// Runs the event loop until `done` holds or `ms` have passed; true when it holds.
-inline bool waitUntil(const std::function<bool()>& done, int ms) {
-    QEventLoop loop;
-    QTimer poll;
-    QTimer limit;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(20);
-    limit.setSingleShot(true);
-    limit.start(ms);
-    if (!done())
-        loop.exec();
-    return done();
-}
 
 // The injected script the stand-in hands out, for consoles that take it without downloading.
 inline QString standInScript() {
