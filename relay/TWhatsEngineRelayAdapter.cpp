@@ -127,11 +127,11 @@ SendAnswer TWhatsEngineRelayAdapter::waitTaken(const std::function<void(TSendDon
     send([answer, attachment](TSendResult r) { answer.give(outcomeOf(r, attachment)); });
     if (answer.pending() && !m_shutDown) {
         // Ended by the page's answer, the limit, or the engine's end (ShutDown, from inside the wait).
-        WakeSignal ended;
-        QObject::connect(&answer.answered(), &WakeSignal::woken, &ended, [&ended] { ended.wake(); });
-        m_waits.append(&ended);
-        m_clock.waitUntil(ended, timeoutMs);
-        m_waits.removeOne(&ended);
+        // The answer may come from another thread: the nudge runs on this one.
+        QObject here;
+        QObject::connect(&answer.answered(), &WakeSignal::woken, &here, [this] { m_waits.nudge(); });
+        m_waits.waitFor(
+            m_clock, nullptr, [&answer, this] { return !answer.pending() || m_shutDown; }, timeoutMs);
     }
     if (answer.pending())
         qCWarning(lcRelayAdapter) << "no answer from the page yet; the call may still be running";
@@ -165,8 +165,7 @@ void TWhatsEngineRelayAdapter::ShutDown() {
     if (m_shutDown)
         return;
     m_shutDown = true;
-    for (WakeSignal* wait : std::as_const(m_waits))
-        wait->wake();
+    m_waits.nudge();
     m_engine.ShutDown(false);
 }
 

@@ -1,17 +1,16 @@
 #pragma once
 
+#include "common/platform/NudgedWaits.h"
 #include "relay/app/RelayEngine.h"
 
 #include "relay/engine/SendResult.h"
 
-#include <QList>
 #include <QMetaObject>
 
 #include <functional>
 
 class Clock;
 class TWhatsEngine;
-class WakeSignal;
 
 // The relay's view of the real engine. Applies the relay's engine settings (QR code inside the
 // console page, ten-second script update wait, one-second send delay, eight-digit subscriber
@@ -54,6 +53,6 @@ private:
     bool m_shutDown = false;
     bool m_reconnecting = false;
     // The sends waiting for the page's answer, innermost last.
-    QList<WakeSignal*> m_waits;
+    NudgedWaits m_waits;
     QMetaObject::Connection m_sessionWatch;
 };

@@ -16,7 +16,7 @@ NudgedWaits::End NudgedWaits::waitFor(Clock& clock, QObject* owner, const std::f
         WakeSignal moved;
         m_waits.append(&moved);
         const Clock::WaitEnd end = clock.waitUntil(moved, int(left));
-        if (!alive)
+        if (owner && !alive)
             return End::OwnerGone;
         m_waits.removeOne(&moved);
         if (end == Clock::WaitEnd::Quit)

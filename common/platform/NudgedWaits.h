@@ -17,7 +17,8 @@ public:
     enum class End { Done, TimedOut, Quit, OwnerGone };
 
     // Until `done` holds, `limitMs` have passed, the program quits or `owner` (the object these
-    // waits belong to) is destroyed. A wait ended by quitting still reports Done when `done` holds.
+    // waits belong to; null for an owner that is not a QObject and outlives its waits) is
+    // destroyed. A wait ended by quitting still reports Done when `done` holds.
     End waitFor(Clock& clock, QObject* owner, const std::function<bool()>& done, int limitMs);
     void nudge();
 
