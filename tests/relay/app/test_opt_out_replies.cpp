@@ -6,7 +6,7 @@
 #include "common/history/HistoryReader.h"
 #include "common/history/OptOutList.h"
 #include "common/platform/RelayStateFile.h"
-#include "common/platform/SystemNames.h"
+#include "common/process/ProcessTable.h"
 #include "common/text/HandOffFiles.h"
 #include "relay/app/OptOutReplies.h"
 #include "relay/app/ReplyText.h"

@@ -7,7 +7,7 @@
 
 #include "common/history/HistoryFiles.h"
 #include "common/platform/RelayStateFile.h"
-#include "common/platform/SystemNames.h"
+#include "common/process/ProcessTable.h"
 #include "common/text/RelayCopyName.h"
 
 #include <QDir>
