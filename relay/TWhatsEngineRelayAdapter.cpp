@@ -3,6 +3,7 @@
 #include "common/platform/Clock.h"
 #include "common/platform/UserError.h"
 #include "common/platform/WakeSignal.h"
+#include "relay/engine/ResponseRecords.h"
 #include "relay/engine/TWhatsEngine.h"
 
 #include <QFileInfo>
@@ -49,7 +50,10 @@ TWhatsEngineRelayAdapter::TWhatsEngineRelayAdapter(TWhatsEngine& engine, Clock& 
     m_engine.OnAfterInitialize = [](QObject*) {};
     m_engine.OnGetQrCode = [](QObject*, const TResultQRCodeClass&) {};
     m_engine.OnGetChatList = [](const TChatList&) {};
-    m_engine.OnGetUnReadMessages = [](const TChatList&) {};
+    m_engine.OnGetUnReadMessages = [this](const TChatList& chats) {
+        if (onUnreadMessages)
+            onUnreadMessages(unreadOf(chats));
+    };
     m_engine.OnGetStatus = [](QObject*) {};
     m_engine.OnGetBatteryLevel = [](QObject*) {};
     m_engine.OnIsConnected = [](QObject*, bool) {};
@@ -63,6 +67,7 @@ TWhatsEngineRelayAdapter::TWhatsEngineRelayAdapter(TWhatsEngine& engine, Clock& 
 TWhatsEngineRelayAdapter::~TWhatsEngineRelayAdapter() {
     // The engine may still report while it is destroyed after the relay has gone.
     m_engine.OnGetMyNumber = nullptr;
+    m_engine.OnGetUnReadMessages = nullptr;
     m_engine.OnDisconnected = nullptr;
     m_engine.OnDisconnectedBrute = nullptr;
     QObject::disconnect(m_sessionWatch);
@@ -151,6 +156,34 @@ SendAnswer TWhatsEngineRelayAdapter::SendFile(const QString& phoneNumber, const 
     return waitTaken(
         [&](TSendDone done) { m_engine.SendFile(phoneNumber, fileName, message, std::move(done)); },
         sendFileTimeoutMs(QFileInfo(fileName.trimmed()).size()), true);
+}
+
+void TWhatsEngineRelayAdapter::GetUnReadMessages() {
+    // The script's call reads the messages and leaves them unread.
+    try {
+        m_engine.GetUnReadMessages();
+    } catch (const std::exception& e) {
+        qCInfo(lcRelayAdapter) << "unread messages not asked for:" << e.what();
+    }
+}
+
+QList<UnreadMessage> TWhatsEngineRelayAdapter::unreadOf(const TChatList& chats) {
+    QList<UnreadMessage> messages;
+    for (const TChatClass& chat : chats.FResult) {
+        const bool group =
+            chat.FIsGroup || chat.FKindTypeNumber == TTypeNumber::TypGroup || chat.FId.endsWith(u"@g.us");
+        for (const TMessagesClass& m : chat.FMessages) {
+            UnreadMessage message;
+            message.id = m.FId;
+            message.from = group || m.FFrom.isEmpty() ? chat.FId : m.FFrom;
+            const bool text = m.FType.isEmpty() || m.FType == u"chat";
+            message.body = text && !m.FIsMedia ? m.FBody : QString();
+            message.fromMe = m.FFromMe;
+            message.group = group;
+            messages.append(message);
+        }
+    }
+    return messages;
 }
 
 void TWhatsEngineRelayAdapter::Logtout() {

@@ -10,6 +10,7 @@
 #include <functional>
 
 class Clock;
+class TChatList;
 class TWhatsEngine;
 
 // The relay's view of the real engine. Applies the relay's engine settings (QR code inside the
@@ -31,6 +32,7 @@ public:
     QString MyNumber() const override;
     SendAnswer Send(const QString& phoneNumber, const QString& message, const QString& etapa) override;
     SendAnswer SendFile(const QString& phoneNumber, const QString& fileName, const QString& message) override;
+    void GetUnReadMessages() override;
     void Logtout() override;
     void Disconnect() override;
     void ShutDown() override;
@@ -39,6 +41,10 @@ public:
     void hideConsole() override;
     void setConsoleCaption(const QString& caption) override;
     void hideConsoleTopPanel() override;
+
+    // The relay's view of an unread-messages record: the messages of every chat, those of groups
+    // marked, a text's body only.
+    static QList<UnreadMessage> unreadOf(const TChatList& chats);
 
 private:
     // The engine only reports a bad number through its error event, which the relay ignores; the

@@ -135,6 +135,13 @@ void FileIntake::EnviarMensagemWhatsAPP(const QString& ArquivoNome, const QStrin
     case ReadResult::Read:
         break;
     }
+    if (letterRefusal) {
+        if (const QString motivo = letterRefusal(ArquivoNome, HandOff::letterDestination(ArquivoNome));
+            !motivo.isEmpty()) {
+            refuseLetter(message, motivo);
+            return;
+        }
+    }
     const QString text = joinLinesCrLf(splitLines(decodeWithByteOrderMark(message.bytes).text));
     SendAnswer answer;
     try {
@@ -204,6 +211,16 @@ void FileIntake::notTaken(const Message& message, PageOutcome outcome) {
                              .arg(record.primeira.toString(format), record.ultima.toString(format));
     QString error;
     if (!HandOff::writeFileAtomically(errorFileFor(filedAs), Ansi::encode(text), &error))
+        qCWarning(lcRelay) << "error file not written beside" << filedAs << error;
+}
+
+void FileIntake::refuseLetter(const Message& message, const QString& motivo) {
+    qCInfo(lcRelay) << "letter not sent:" << message.name << motivo;
+    m_attempts.forget(SendAttempts::fileKey(message.name));
+    const QString filedAs = fileLetter(message, false);
+    QString error;
+    if (!filedAs.isEmpty() &&
+        !HandOff::writeFileAtomically(errorFileFor(filedAs), Ansi::encode(QString(motivo + u"\r\n")), &error))
         qCWarning(lcRelay) << "error file not written beside" << filedAs << error;
 }
 

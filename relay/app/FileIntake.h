@@ -73,6 +73,9 @@ public:
     // The error file written beside a message filed as not sent after the page did not take it.
     static QString errorFileFor(const QString& filedAs) { return filedAs + QStringLiteral(".erro.txt"); }
 
+    // Whether a letter goes, asked before it is sent: empty when it does, else why not. A letter
+    // that does not go is filed as not sent at once, without attempts, its error file saying why.
+    std::function<QString(const QString& arquivo, const QString& destination)> letterRefusal;
     // Called after the engine has taken a text.
     std::function<void()> onSent;
     // The connected session the intake runs in (0 when not connected), for the attempts.
@@ -112,6 +115,8 @@ private:
     // What follows the page's answer to a message's text.
     void answered(const Message& message, PageOutcome outcome);
     void notTaken(const Message& message, PageOutcome outcome);
+    // Files a letter as not sent at once, its error file saying `motivo`.
+    void refuseLetter(const Message& message, const QString& motivo);
     // Queues a document's attachments when its text was accepted, then files it.
     void queueAndFile(const Message& message, bool accepted);
     // Files a letter as sent or not sent.

@@ -2,6 +2,7 @@
 
 #include "common/platform/WakeSignal.h"
 
+#include <QList>
 #include <QString>
 
 #include <algorithm>
@@ -46,6 +47,15 @@ private:
         WakeSignal answered;
     };
     std::shared_ptr<State> m_state;
+};
+
+// A message the page reports as unread.
+struct UnreadMessage {
+    QString id;   // the message's id
+    QString from; // the sender's WhatsApp id ("5511912345678@c.us")
+    QString body; // the text; empty for anything but a text
+    bool fromMe = false;
+    bool group = false; // said in a group rather than in a chat with one contact
 };
 
 // What the relay uses of the WhatsApp Web engine, and nothing more. The program adapts the real
@@ -99,6 +109,11 @@ public:
     [[nodiscard]] virtual SendAnswer SendFile(const QString& phoneNumber, const QString& fileName,
                                               const QString& message) = 0;
 
+    // Asks the page for the unread messages, leaving them unread (the shop's phone still shows
+    // them as new). The answer comes later through onUnreadMessages, as do the new arrivals that the
+    // page reports by itself; a page that cannot be asked answers nothing. Never throws.
+    virtual void GetUnReadMessages() = 0;
+
     // Logs the account out, so that the console shows a new QR code.
     virtual void Logtout() = 0;
 
@@ -119,10 +134,13 @@ public:
 
     // Events the relay acts on. The relay also wants the engine to behave as if a handler were
     // set for OnGetAllContactList, OnAfterInjectJS, OnAfterInitialize, OnGetQrCode, OnGetChatList,
-    // OnGetUnReadMessages, OnGetStatus, OnGetBatteryLevel, OnIsConnected, OnLowBattery,
+    // OnGetStatus, OnGetBatteryLevel, OnIsConnected, OnLowBattery,
     // OnGetCheckIsValidNumber, OnGetIsDelivered, OnUpdateJS and OnErroAndWarning (each doing
     // nothing): the adapter installs empty handlers for them.
     std::function<void()> onGetMyNumber;
+    // Unread messages, from GetUnReadMessages or reported by the page; the same message may come
+    // again. Raised from inside the page's console callback: no handler may wait there.
+    std::function<void(const QList<UnreadMessage>& messages)> onUnreadMessages;
     std::function<void()> onReconnecting;
     std::function<void()> onDisconnected;
     std::function<void()> onDisconnectedBrute;

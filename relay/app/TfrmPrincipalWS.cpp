@@ -39,6 +39,9 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
     , m_estado(programFolder + RelayStateFile::fileName(), GetComputerNameFunc(), clock,
                [this] { return m_attempts.openRowCount(); })
     , m_lease(programFolder + RelayStateFile::fileName(), GetComputerNameFunc(), clock)
+    , m_history(programFolder, History::relayOrigin(GetComputerNameFunc()))
+    , m_counts(programFolder, m_history.origin())
+    , m_optOut(programFolder, engine, m_fila, clock, [this](const History::Record& r) { writeHistory(r); })
     , m_inicia(clock, 200, this)
     , m_mensagem(clock, 1000, this)
     , m_tmrVerificaArquivos(clock, 6000, this)
@@ -78,6 +81,10 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
         m_notSent.add(id, documento, tipo);
     };
     m_queueWrites.changed = [this] { queueWritesChanged(); };
+    m_intake.letterRefusal = [this](const QString& arquivo, const QString& destination) {
+        return m_optOut.letterRefusal(arquivo, destination);
+    };
+    m_estado.contagens = [this] { return m_counts.at(m_clock.now()); };
     m_fecharWhats.start();
 }
 
@@ -111,6 +118,7 @@ bool TfrmPrincipalWS::FormCreate() {
     m_fila.createTable();
     m_attempts.createTable();
     m_notSent.createTable();
+    m_optOut.createTable();
     if (m_processes.countRunning && m_processes.countRunning(m_vnomewhats) >= 4) {
         qCInfo(lcRelay) << "three copies already run:" << m_vnomewhats;
         finishProgram();
@@ -216,6 +224,7 @@ void TfrmPrincipalWS::mensagemTimer() {
     if (m_sessao == 0)
         m_sessao = m_clock.now().toMSecsSinceEpoch();
     m_estado.setEstado(RelayStatePublisher::Estado::Conectado);
+    m_optOut.start();
     try {
         if (m_engine.consoleExists()) {
             m_engine.hideConsole();
@@ -336,6 +345,7 @@ void TfrmPrincipalWS::queueWritesChanged() {
     m_fila.createTable();
     m_attempts.createTable();
     m_notSent.createTable();
+    m_optOut.createTable();
 }
 
 void TfrmPrincipalWS::settleLateRowAnswers() {
@@ -378,6 +388,7 @@ void TfrmPrincipalWS::reconnectingChanged() {
     m_sessao = 0;
     m_tmrVerificaArquivos.stop();
     m_filamensagem.stop();
+    m_optOut.stop();
     m_estado.setEstado(RelayStatePublisher::Estado::Reconectando);
 }
 
@@ -395,6 +406,7 @@ void TfrmPrincipalWS::novoLogin() {
         m_engine.showConsole();
         m_engine.Logtout();
         m_sessao = 0;
+        m_optOut.stop();
         m_estado.setEstado(RelayStatePublisher::Estado::AguardandoLogin);
     } catch (const std::exception& e) {
         reportError(UserError::textOf(e));
@@ -420,6 +432,7 @@ void TfrmPrincipalWS::finishProgram() {
     m_tmrVerificaArquivos.stop();
     m_filamensagem.stop();
     m_fecharWhats.stop();
+    m_optOut.stop();
     settleLateRowAnswers();
     if (!m_queueWrites.retry())
         qCWarning(lcRelay) << "rows that went to the page and are not recorded go again at the next start:"
@@ -436,6 +449,13 @@ void TfrmPrincipalWS::disconnected() {
     // The state says why the relay stopped: the stop that follows keeps it.
     m_estado.stop(RelayStatePublisher::Estado::Desconectado);
     finishProgram();
+}
+
+void TfrmPrincipalWS::writeHistory(const History::Record& record) {
+    QString error;
+    // The history is a record for people; a line it cannot take does not stop the work.
+    if (!m_history.append(record, &error))
+        qCWarning(lcRelay) << "history line not written:" << record.evento << record.destino << error;
 }
 
 void TfrmPrincipalWS::reportError(const QString& text) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "common/history/HistoryFiles.h"
 #include "common/platform/Timer.h"
 #include "common/process/ProcessTable.h"
+#include "relay/app/DailyCounts.h"
 #include "relay/app/FilaProcesso.h"
 #include "relay/app/FileIntake.h"
 #include "relay/app/NotSentAttachments.h"
+#include "relay/app/OptOutReplies.h"
 #include "relay/app/QueueWrites.h"
 #include "relay/app/RelayLease.h"
 #include "relay/app/RelayStatePublisher.h"
@@ -84,6 +87,8 @@ public:
     RelayTray& tray() { return m_tray; }
     RelayStatePublisher& estado() { return m_estado; }
     RelayLease& lease() { return m_lease; }
+    OptOutReplies& optOut() { return m_optOut; }
+    DailyCounts& counts() { return m_counts; }
 
 signals:
     void quitRequested();
@@ -101,6 +106,8 @@ private:
     void disconnected();
     void reconnectingChanged();
     void reportError(const QString& text);
+    // One line of the relay's history file.
+    void writeHistory(const History::Record& record);
     void leaseFree();
     void leaseHeld(const QString& computador);
 
@@ -121,6 +128,9 @@ private:
     RelayTray m_tray;
     RelayStatePublisher m_estado;
     RelayLease m_lease;
+    History::Writer m_history;
+    DailyCounts m_counts;
+    OptOutReplies m_optOut;
     // What start-up does once the lease is this relay's.
     std::function<void()> m_leaseTaken;
     Timer m_inicia;

@@ -75,6 +75,13 @@ public:
             running.answer.give(outcome);
         }
     }
+    // The page answers with the messages of `unread` that are still unread, as the real page does
+    // (later, from its console callback).
+    void GetUnReadMessages() override {
+        ++unreadReads;
+        if (onUnreadMessages && !unread.isEmpty())
+            onUnreadMessages(unread);
+    }
     void Logtout() override { ++logouts; }
     void Disconnect() override { ++disconnects; }
     void ShutDown() override { ++shutdowns; }
@@ -114,6 +121,8 @@ public:
     // Runs once, during the next Send, as events do while the real engine waits for the page.
     std::function<void()> whilePageIsAsked;
     int sendCalls = 0;
+    QList<UnreadMessage> unread;
+    int unreadReads = 0;
     bool console = false;
     bool consoleVisible = false;
     bool topPanelHidden = false;

@@ -278,3 +278,34 @@ TEST_F(RelayAdapterTest, ConsoleCallsNeedAConsoleAndShowIt) {
     EXPECT_TRUE(console->topPanelHidden);
     EXPECT_FALSE(console->showing);
 }
+
+// The relay reads the unread replies without marking them read, and sees each message with its
+// sender, its text and whether it came from a group.
+TEST_F(RelayAdapterTest, UnreadMessagesAreAskedForWithoutMarkingThemReadAndPassedOn) {
+    ASSERT_NO_FATAL_FAILURE(connectedSession());
+    adapter->GetUnReadMessages();
+    const QStringList scripts = sentScripts(u"WAPI."_qs);
+    EXPECT_EQ(scripts.filter(u"WAPI.getUnreadMessages("_qs).size(), 1) << scripts.join(u'\n').toStdString();
+    EXPECT_TRUE(scripts.filter(u"sendSeen"_qs).isEmpty());
+
+    QList<UnreadMessage> seen;
+    adapter->onUnreadMessages = [&seen](const QList<UnreadMessage>& messages) { seen = messages; };
+    const auto chats = TClassPadrao::Create<TChatList>(QStringLiteral(
+        R"({"result":[{"id":"5511912345678@c.us","kind":"chat","isGroup":false,"messages":[)"
+        R"({"id":"false_5511912345678@c.us_3EB0A","body":"Sair!","type":"chat","from":"5511912345678@c.us","fromMe":false},)"
+        R"({"id":"true_5511912345678@c.us_3EB0B","body":"oi","type":"chat","from":"5511987654321@c.us","fromMe":true},)"
+        R"({"id":"false_5511912345678@c.us_3EB0C","type":"image","caption":"sair","isMedia":true,"from":"5511912345678@c.us"}]},)"
+        R"({"id":"120363025246125486@g.us","kind":"group","isGroup":true,"messages":[)"
+        R"({"id":"false_120363025246125486@g.us_3EB0D","body":"sair","type":"chat","from":"120363025246125486@g.us"}]}]})"));
+    ASSERT_TRUE(engine->OnGetUnReadMessages);
+    engine->OnGetUnReadMessages(*chats);
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[0].id, u"false_5511912345678@c.us_3EB0A"_qs);
+    EXPECT_EQ(seen[0].from, u"5511912345678@c.us"_qs);
+    EXPECT_EQ(seen[0].body, u"Sair!"_qs);
+    EXPECT_FALSE(seen[0].fromMe || seen[0].group);
+    EXPECT_TRUE(seen[1].fromMe);
+    EXPECT_TRUE(seen[2].body.isEmpty()); // a picture's caption is no reply
+    EXPECT_TRUE(seen[3].group);
+    EXPECT_EQ(seen[3].from, u"120363025246125486@g.us"_qs);
+}
