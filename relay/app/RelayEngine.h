@@ -16,6 +16,16 @@ enum class PageOutcome {
     Refused,  // the page answered that it did not take it
 };
 
+// One delivery report of the page: the message's id, its contact (an id, or a message id that
+// names the contact), its acknowledgement (-1 failed, 1 server, 2 delivered, 3 read, 4 played) and
+// its body as the page keeps it (a text, or a file's name).
+struct DeliveryReport {
+    QString id;
+    QString contact;
+    int status = 0;
+    QString body;
+};
+
 // The answer to one send, shared with the engine: empty while the page may still be running the
 // call, filled in once when the page answers.
 class SendAnswer {
@@ -99,6 +109,17 @@ public:
     [[nodiscard]] virtual SendAnswer SendFile(const QString& phoneNumber, const QString& fileName,
                                               const QString& message) = 0;
 
+    // Asks the page which account WhatsApp knows under the id `id` (country code, number, "@c.us").
+    // The answer comes through onNumberChecked, with the id asked, or never (not connected, no
+    // answer). Unless the engine says otherwise, a page that knows every number answers at once.
+    virtual void NewCheckIsValidNumber(const QString& id) {
+        if (onNumberChecked)
+            onNumberChecked(id, true);
+    }
+    // Asks the page for the delivery reports that came since it was last asked; each comes through
+    // onDeliveryReport.
+    virtual void CheckDelivered() {}
+
     // Logs the account out, so that the console shows a new QR code.
     virtual void Logtout() = 0;
 
@@ -123,6 +144,8 @@ public:
     // OnGetCheckIsValidNumber, OnGetIsDelivered, OnUpdateJS and OnErroAndWarning (each doing
     // nothing): the adapter installs empty handlers for them.
     std::function<void()> onGetMyNumber;
+    std::function<void(const QString& id, bool valid)> onNumberChecked;
+    std::function<void(const DeliveryReport& report)> onDeliveryReport;
     std::function<void()> onReconnecting;
     std::function<void()> onDisconnected;
     std::function<void()> onDisconnectedBrute;
