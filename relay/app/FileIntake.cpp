@@ -46,8 +46,12 @@ std::optional<FileIntake::Found> FileIntake::nextFile() {
         HandOff::MessageKind kind;
         QString name;
         std::optional<SendAttempts::Record> record;
+        bool released = false;
     };
     const auto before = [](const Candidate& a, const Candidate& b) {
+        // A message whose account just came in goes on at once, as if its intake had waited.
+        if (a.released != b.released)
+            return a.released;
         if (a.record.has_value() != b.record.has_value())
             return !a.record.has_value();
         if (a.record && a.record->ultima != b.record->ultima)
@@ -75,7 +79,7 @@ std::optional<FileIntake::Found> FileIntake::nextFile() {
                 continue;
             m_heldUntil.erase(held);
         }
-        Candidate candidate{*kind, name, std::nullopt};
+        Candidate candidate{*kind, name, std::nullopt, m_released.contains(name)};
         if (const auto record = records.constFind(name); record != records.cend()) {
             if (!record->due(now))
                 continue;
@@ -89,8 +93,10 @@ std::optional<FileIntake::Found> FileIntake::nextFile() {
         if (!present.contains(record.key()))
             m_attempts.forget(SendAttempts::fileKey(record.key()));
     }
+    m_released.intersect(present);
     if (!best)
         return std::nullopt;
+    m_released.remove(best->name);
     return Found{best->kind, best->name};
 }
 
@@ -338,6 +344,12 @@ void FileIntake::queueAndFile(const Message& message, bool accepted) {
     fileDocumentRead(message, sent ? message.sentPath : message.notSentPath);
     if (accepted && !sent)
         notSent(message, QStringLiteral("os anexos não foram encontrados"));
+}
+
+void FileIntake::releaseHeld() {
+    for (auto it = m_heldUntil.cbegin(); it != m_heldUntil.cend(); ++it)
+        m_released.insert(it.key());
+    m_heldUntil.clear();
 }
 
 FileIntake::Outgoing FileIntake::outgoingOf(const Message& message) {

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -98,8 +99,9 @@ public:
     std::function<void(const Outgoing&, const QString& motivo)> onNotSent;
     // A message was filed as not sent because its number has no WhatsApp account.
     std::function<void(const Outgoing&)> onNoAccount;
-    // Messages held for their number's account may be taken again.
-    void releaseHeld() { m_heldUntil.clear(); }
+    // Messages held for their number's account may be taken again, before any other.
+    void releaseHeld();
+    bool holdsReleased() const { return !m_released.isEmpty(); }
     // The text of the error file beside a message whose number has no account.
     static QString noAccountText(const QString& numero) { return u"Número sem WhatsApp: " + numero; }
 
@@ -173,6 +175,7 @@ private:
     QHash<QString, int> m_readFailures;
     // Messages that wait for their number's account, by hand-off name: not taken before then.
     QHash<QString, QDateTime> m_heldUntil;
+    QSet<QString> m_released;
     QList<Awaiting> m_awaiting;
     RelayEngine& m_engine;
     FilaProcesso& m_fila;

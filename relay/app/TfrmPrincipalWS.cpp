@@ -82,7 +82,18 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
     };
     m_queueWrites.changed = [this] { queueWritesChanged(); };
     m_accounts.ask = [this](const QString& id) { m_engine.NewCheckIsValidNumber(id); };
-    m_accounts.settled = [this] { m_intake.releaseHeld(); };
+    m_accounts.settled = [this] {
+        m_intake.releaseHeld();
+        // The message that waited for the answer goes on now rather than a tick later.
+        if (m_intake.holdsReleased() && !m_tickRunning && m_tmrVerificaArquivos.isActive())
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!m_tickRunning && !m_finishing && m_tmrVerificaArquivos.isActive())
+                        tmrVerificaArquivosTimer();
+                },
+                Qt::QueuedConnection);
+    };
     m_engine.onNumberChecked = [this](const QString& id, bool valid) {
         m_accounts.answered(id, valid, m_clock.now());
     };

@@ -8,6 +8,8 @@
 #include "common/text/HandOffFiles.h"
 #include "notifier/core/FailedResultText.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 class Accounts : public RelayFixture {
@@ -156,17 +158,21 @@ TEST_F(Accounts, ACheckThePageDoesNotAnswerLeavesTheLetterWaiting) {
     EXPECT_TRUE(waiting().isEmpty());
 }
 
-// A late answer lets the held letter go at the next intake.
-TEST_F(Accounts, ALateAnswerReleasesTheLetter) {
+// The answer lets the held letter go at once, before the letters that came meanwhile, without
+// waiting for the next intake.
+TEST_F(Accounts, TheAnswerReleasesTheHeldLetterAtOnce) {
     startConnected();
     engine->answersChecks = false;
-    handOff(u"ANIVER1187654321.ini"_qs, "parabens\r\n");
+    handOff(u"CONTAS1187654321.ini"_qs, "conta\r\n");
     tick();
     ASSERT_TRUE(engine->texts.isEmpty());
+    handOff(u"ANIVER1133334444.ini"_qs, "parabens\r\n");
     engine->onNumberChecked(eight, true);
-    tick();
+    QCoreApplication::processEvents();
     ASSERT_EQ(engine->texts.size(), 1);
     EXPECT_EQ(engine->texts[0].to, eight);
+    EXPECT_EQ(waiting(), QStringList{u"ANIVER1133334444.ini"_qs});
+    expectOneLoopRunning();
 }
 
 TEST_F(Accounts, AnAnswerHoldsForThirtyDays) {
