@@ -94,6 +94,7 @@ std::optional<FileIntake::Found> FileIntake::nextFile() {
             m_attempts.forget(SendAttempts::fileKey(record.key()));
     }
     m_released.intersect(present);
+    m_heldUntil.removeIf([&present](const auto& held) { return !present.contains(held.key()); });
     if (!best)
         return std::nullopt;
     m_released.remove(best->name);
