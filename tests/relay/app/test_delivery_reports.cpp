@@ -6,6 +6,7 @@
 #include "common/history/HistoryFiles.h"
 #include "common/history/HistoryReader.h"
 #include "common/text/AnsiCodec.h"
+#include "common/text/HandOffFiles.h"
 
 namespace {
 
@@ -148,6 +149,42 @@ TEST_F(Deliveries, ARestartKeepsFollowingTheOpenMessages) {
     const int whileAway = engine->deliveryChecks;
     clock.advance(5 * 60 * 1000);
     EXPECT_EQ(engine->deliveryChecks, whileAway);
+}
+
+} // namespace
+
+namespace {
+
+// A message the page would not take, once its attempts give up, and an attachment given up, are
+// written as not sent with their reasons.
+TEST_F(Deliveries, MessagesNotSentAreWrittenWithTheirReason) {
+    startConnected();
+    engine->pageRefuses = true;
+    handOff(u"ANIVER1187654321.ini"_qs, "parabens\r\n");
+    const QDateTime start = clock.now();
+    while (!waiting().isEmpty() && start.secsTo(clock.now()) < 3600)
+        tick();
+    ASSERT_TRUE(waiting().isEmpty());
+    ASSERT_EQ(history().size(), 1);
+    EXPECT_EQ(history()[0].evento, History::eventoNaoEnviado);
+    EXPECT_EQ(history()[0].motivo, u"o WhatsApp Web recusou a mensagem"_qs);
+    EXPECT_EQ(history()[0].destino, u"551187654321"_qs);
+
+    engine->pageRefuses = false;
+    handOff(u"ArquivoEnvio_CAIXA01_maria_9.ini"_qs,
+            ansiLines(HandOff::documentFileLines(
+                {u"1187654321"_qs, u"Nota"_qs, {}, install.path(u"nota.pdf"_qs)})));
+    install.writeFile(u"nota.pdf"_qs, "%PDF");
+    tick();
+    QFile::remove(install.path(u"nota.pdf"_qs));
+    while (window->attempts().openRowCount() > 0 && start.secsTo(clock.now()) < 7200)
+        clock.advance(8000);
+    const History::Record last = history().last();
+    EXPECT_EQ(last.evento, History::eventoNaoEnviado);
+    EXPECT_EQ(last.assunto, u"nota.pdf"_qs);
+    EXPECT_EQ(last.arquivo, u"ArquivoEnvio_CAIXA01_maria_9.ini"_qs);
+    EXPECT_EQ(last.estacao, u"CAIXA01"_qs);
+    EXPECT_FALSE(last.motivo.isEmpty());
 }
 
 } // namespace
