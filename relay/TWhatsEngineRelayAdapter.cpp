@@ -7,6 +7,8 @@
 #include "relay/engine/TWhatsEngine.h"
 
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 
 namespace {
@@ -59,7 +61,11 @@ TWhatsEngineRelayAdapter::TWhatsEngineRelayAdapter(TWhatsEngine& engine, Clock& 
     m_engine.OnIsConnected = [](QObject*, bool) {};
     m_engine.setOnLowBattery([](QObject*) {});
     m_engine.OnGetCheckIsValidNumber = [](QObject*, const QString&, bool) {};
-    m_engine.OnGetIsDelivered = [](QObject*) {};
+    m_engine.OnNewGetNumber = [this](const TReturnCheckNumber& answer) {
+        if (onNumberChecked)
+            onNumberChecked(answer.Fid, answer.Fvalid);
+    };
+    m_engine.OnGetIsDelivered = [this](QObject*) { deliveryReported(); };
     m_engine.OnUpdateJS = [](QObject*) {};
     m_engine.OnErroAndWarning = [](QObject*, const QString&, const QString&) {};
 }
@@ -70,6 +76,8 @@ TWhatsEngineRelayAdapter::~TWhatsEngineRelayAdapter() {
     m_engine.OnGetUnReadMessages = nullptr;
     m_engine.OnDisconnected = nullptr;
     m_engine.OnDisconnectedBrute = nullptr;
+    m_engine.OnNewGetNumber = nullptr;
+    m_engine.OnGetIsDelivered = nullptr;
     QObject::disconnect(m_sessionWatch);
 }
 
@@ -184,6 +192,39 @@ QList<UnreadMessage> TWhatsEngineRelayAdapter::unreadOf(const TChatList& chats) 
         }
     }
     return messages;
+}
+
+void TWhatsEngineRelayAdapter::NewCheckIsValidNumber(const QString& id) {
+    // Not connected, the page would answer nothing: the relay's wait for the answer ends the same.
+    if (!m_shutDown && Auth())
+        m_engine.NewCheckIsValidNumber(id);
+}
+
+void TWhatsEngineRelayAdapter::CheckDelivered() {
+    if (!m_shutDown && Auth())
+        m_engine.CheckDelivered();
+}
+
+void TWhatsEngineRelayAdapter::deliveryReported() {
+    if (!onDeliveryReport)
+        return;
+    // {"result":{"id","contact","status","body"}}
+    const QJsonObject report =
+        QJsonDocument::fromJson(m_engine.IsDelivered().toUtf8()).object().value(u"result"_qs).toObject();
+    if (report.isEmpty())
+        return;
+    const auto text = [](const QJsonValue& value) {
+        if (value.isObject())
+            return value.toObject().value(u"_serialized"_qs).toString();
+        return value.toString();
+    };
+    DeliveryReport delivery;
+    delivery.id = text(report.value(u"id"_qs));
+    delivery.contact = text(report.value(u"contact"_qs));
+    const QJsonValue status = report.value(u"status"_qs);
+    delivery.status = status.isString() ? status.toString().toInt() : status.toInt();
+    delivery.body = report.value(u"body"_qs).toString();
+    onDeliveryReport(delivery);
 }
 
 void TWhatsEngineRelayAdapter::Logtout() {

@@ -17,6 +17,16 @@ enum class PageOutcome {
     Refused,  // the page answered that it did not take it
 };
 
+// One delivery report of the page: the message's id, its contact (an id, or a message id that
+// names the contact), its acknowledgement (-1 failed, 1 server, 2 delivered, 3 read, 4 played) and
+// its body as the page keeps it (a text, or a file's name).
+struct DeliveryReport {
+    QString id;
+    QString contact;
+    int status = 0;
+    QString body;
+};
+
 // The answer to one send, shared with the engine: empty while the page may still be running the
 // call, filled in once when the page answers.
 class SendAnswer {
@@ -113,6 +123,16 @@ public:
     // them as new). The answer comes later through onUnreadMessages, as do the new arrivals that the
     // page reports by itself; a page that cannot be asked answers nothing. Never throws.
     virtual void GetUnReadMessages() = 0;
+    // Asks the page which account WhatsApp knows under the id `id` (country code, number, "@c.us").
+    // The answer comes through onNumberChecked, with the id asked, or never (not connected, no
+    // answer). Unless the engine says otherwise, a page that knows every number answers at once.
+    virtual void NewCheckIsValidNumber(const QString& id) {
+        if (onNumberChecked)
+            onNumberChecked(id, true);
+    }
+    // Asks the page for the delivery reports that came since it was last asked; each comes through
+    // onDeliveryReport.
+    virtual void CheckDelivered() {}
 
     // Logs the account out, so that the console shows a new QR code.
     virtual void Logtout() = 0;
@@ -141,6 +161,8 @@ public:
     // Unread messages, from GetUnReadMessages or reported by the page; the same message may come
     // again. Raised from inside the page's console callback: no handler may wait there.
     std::function<void(const QList<UnreadMessage>& messages)> onUnreadMessages;
+    std::function<void(const QString& id, bool valid)> onNumberChecked;
+    std::function<void(const DeliveryReport& report)> onDeliveryReport;
     std::function<void()> onReconnecting;
     std::function<void()> onDisconnected;
     std::function<void()> onDisconnectedBrute;

@@ -8,10 +8,12 @@
 #include "common/history/HistoryFiles.h"
 #include "common/platform/RelayStateFile.h"
 #include "common/process/ProcessTable.h"
+#include "common/history/HistoryReader.h"
 #include "common/text/RelayCopyName.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -65,6 +67,16 @@ protected:
 
 bool waitForFile(const QString& path, int ms) {
     return QTest::qWaitFor([&path] { return QFile::exists(path); }, ms);
+}
+
+// The events of the relay's history lines, by destination, in the order written.
+QHash<QString, QStringList> historyByNumber(const QString& installation) {
+    QHash<QString, QStringList> found;
+    for (const QString& file : History::allFiles(installation)) {
+        for (const History::Record& record : History::readFile(file).records)
+            found[record.destino].append(record.evento);
+    }
+    return found;
 }
 
 } // namespace
@@ -152,4 +164,41 @@ TEST_F(ParlomatProgramTest, AReplyAskingToStopIsAnsweredAndTheNextLetterIsNotSen
     const auto state = RelayStateFile::read(install.path(RelayStateFile::fileName()));
     ASSERT_TRUE(state.state.contagens24h);
     EXPECT_EQ(state.state.contagens24h->descadastrados, 1);
+}
+
+// Letters to numbers of each kind: one whose account WhatsApp knows only without the ninth digit,
+// one only with it, one without any. Each goes to the form that has the account, or is filed at
+// once; the phone's delivery reports reach the history.
+TEST_F(ParlomatProgramTest, LettersGoToTheFormWhatsAppKnowsAndTheirOutcomesReachTheHistory) {
+    call("POST", u"control/numbers?onlyWithout9=2187654321&onlyWith9=1133334444&none=1122223333"_qs);
+    ASSERT_NO_FATAL_FAILURE(startLoggedIn());
+    for (const char* number : {"2187654321", "1133334444", "1122223333"})
+        install.writeFile(u"EnvioWhats/ANIVER"_qs + QString::fromLatin1(number) + u".ini"_qs,
+                          QByteArrayLiteral("Feliz aniversario!\r\n"));
+
+    EXPECT_TRUE(waitForFile(install.path(u"EnvioWhats/NaoEnviados/ANIVER1122223333.ini.erro.txt"_qs), 90000));
+    EXPECT_EQ(install.readFile(u"EnvioWhats/NaoEnviados/ANIVER1122223333.ini.erro.txt"_qs),
+              QByteArray("N\xfamero sem WhatsApp: 1122223333\r\n"));
+    EXPECT_TRUE(waitForFile(install.path(u"EnvioWhats/Enviados/ANIVER2187654321.ini"_qs), 90000));
+    EXPECT_TRUE(waitForFile(install.path(u"EnvioWhats/Enviados/ANIVER1133334444.ini"_qs), 90000));
+    EXPECT_EQ(call("GET", u"control/sent?to=552187654321@c.us"_qs)[u"count"_qs].toInt(), 1);
+    EXPECT_EQ(call("GET", u"control/sent?to=5511933334444@c.us"_qs)[u"count"_qs].toInt(), 1);
+    EXPECT_EQ(call("GET", u"control/sent?to=551133334444@c.us"_qs)[u"count"_qs].toInt(), 0);
+
+    call("POST", u"control/delivered?status=2"_qs);
+    const QStringList sentDelivered{u"enviado"_qs, u"entregue"_qs};
+    const bool reported = QTest::qWaitFor(
+        [&] {
+            const auto lines = historyByNumber(install.folder());
+            return lines.value(u"552187654321"_qs) == sentDelivered &&
+                   lines.value(u"551133334444"_qs) == sentDelivered;
+        },
+        90000);
+    const auto lines = historyByNumber(install.folder());
+    EXPECT_TRUE(reported) << lines.value(u"552187654321"_qs).join(u',').toStdString() << " / "
+                          << lines.value(u"551133334444"_qs).join(u',').toStdString();
+    EXPECT_EQ(lines.value(u"551122223333"_qs), QStringList{u"sem-whatsapp"_qs});
+
+    relay.terminate();
+    ASSERT_TRUE(relay.waitForFinished(60000));
 }

@@ -1,6 +1,7 @@
 #include "../engine/EngineFixture.h"
 
 #include "relay/TWhatsEngineRelayAdapter.h"
+#include "relay/engine/ResponseRecords.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -220,6 +221,44 @@ TEST_F(RelayAdapterTest, EngineEventsReachTheRelayCallbacks) {
     EXPECT_FALSE(engine->OnGetMyNumber);
     EXPECT_FALSE(engine->OnDisconnected);
     EXPECT_FALSE(engine->OnDisconnectedBrute);
+}
+
+// The page's answer to an account check, and its delivery reports, reach the relay as the relay
+// reads them; neither is asked for while the session is not logged in.
+TEST_F(RelayAdapterTest, AccountChecksAndDeliveryReportsReachTheRelay) {
+    QStringList checked;
+    QList<DeliveryReport> reports;
+    adapter->onNumberChecked = [&](const QString& id, bool valid) {
+        checked << id + (valid ? u" +" : u" -");
+    };
+    adapter->onDeliveryReport = [&](const DeliveryReport& report) { reports << report; };
+    connectedSession();
+    adapter->NewCheckIsValidNumber(kId);
+    adapter->CheckDelivered();
+    EXPECT_TRUE(sentScripts(u"checkNumberStatus"_qs).isEmpty());
+    EXPECT_TRUE(sentScripts(u"getDelivered"_qs).isEmpty());
+
+    console->notify(TTypeHeader::Th_Initialized);
+    ASSERT_TRUE(adapter->Auth());
+    adapter->NewCheckIsValidNumber(kId);
+    const QStringList asked = sentScripts(u"checkNumberStatus"_qs);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(kId));
+    const auto answer =
+        TClassPadrao::Create<TReturnCheckNumber>(u"{\"id\":\"551198765432@c.us\",\"valid\":false}"_qs);
+    console->records.checkedNumber(*answer);
+    EXPECT_EQ(checked, QStringList{u"551198765432@c.us -"_qs});
+
+    adapter->CheckDelivered();
+    EXPECT_EQ(sentScripts(u"getDelivered"_qs).size(), 1);
+    console->notify(
+        TTypeHeader::Th_getIsDelivered,
+        uR"({"result":{"id":"true_551198765432@c.us_3EB0","contact":"551198765432@c.us","status":3,"body":"oi"}})"_qs);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].id, u"true_551198765432@c.us_3EB0"_qs);
+    EXPECT_EQ(reports[0].contact, u"551198765432@c.us"_qs);
+    EXPECT_EQ(reports[0].status, 3);
+    EXPECT_EQ(reports[0].body, u"oi"_qs);
 }
 
 // A browser brought back after a crash: the session is not connected from the crash until the
