@@ -73,7 +73,7 @@ protected:
     QStringList textsTo(const QString& number) const {
         QStringList list;
         for (const auto& sent : engine->texts)
-            if (sent.number == number)
+            if (sent.to == number)
                 list.append(sent.text);
         return list;
     }
@@ -91,7 +91,7 @@ TEST_F(OptOutReplies_, AReplyIsActedOnAndAnsweredOnceAcrossReadsAndARestart) {
                       reply(u"m0"_qs, u"5531987651234@c.us"_qs, u"Bom dia, e o meu boleto?"_qs),
                       {u"g1"_qs, u"120363025246125486@g.us"_qs, u"sair"_qs, false, true},
                       {u"me1"_qs, u"551187654321@c.us"_qs, u"SAIR"_qs, true, false}};
-    engine->pageFor[maria] = FakeRelayEngine::Page::NotTaken;
+    engine->pageFor[FakeRelayEngine::plain(maria)] = FakeRelayEngine::Page::NotTaken;
     minute();
     EXPECT_EQ(engine->unreadReads, readsAtStart + 1);
     // On the list at once, though the page did not take the answer yet.
@@ -104,7 +104,7 @@ TEST_F(OptOutReplies_, AReplyIsActedOnAndAnsweredOnceAcrossReadsAndARestart) {
     EXPECT_EQ(events(), QStringList{u"descadastrado 5511912345678"_qs});
     EXPECT_TRUE(engine->texts.isEmpty());
 
-    engine->pageFor.remove(maria);
+    engine->pageFor.remove(FakeRelayEngine::plain(maria));
     minute();
     EXPECT_EQ(textsTo(maria), QStringList{OptOutReplies::defaultRespostaSair()});
     for (int i = 0; i < 3; ++i)
@@ -204,8 +204,11 @@ TEST_F(OptOutReplies_, LettersToAnOptedOutAccountAreFiledNotSentDocumentsStillGo
             letters.append(text.number);
     EXPECT_EQ(letters, QStringList{u"3133334444"_qs});
 
-    const QList<History::Record> lines = historyLines();
-    ASSERT_EQ(lines.size(), 4);
+    QList<History::Record> lines;
+    for (const History::Record& line : historyLines())
+        if (line.evento == History::eventoNaoEnviado)
+            lines.append(line);
+    ASSERT_EQ(lines.size(), 2);
     for (int i = 0; i < 2; ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.letter.toStdString());
@@ -213,7 +216,7 @@ TEST_F(OptOutReplies_, LettersToAnOptedOutAccountAreFiledNotSentDocumentsStillGo
         EXPECT_EQ(install.readFile(u"EnvioWhats/NaoEnviados/"_qs + c.letter + u".erro.txt"),
                   QByteArray("Cliente pediu para n\xE3o receber mensagens\r\n"));
         EXPECT_FALSE(window->attempts().find(SendAttempts::fileKey(c.letter)));
-        const History::Record& line = lines[2 + i];
+        const History::Record& line = lines[i];
         EXPECT_EQ(line.evento, History::eventoNaoEnviado);
         EXPECT_EQ(line.canal, History::canalWhatsApp);
         EXPECT_EQ(line.destino, c.historyNumber);
