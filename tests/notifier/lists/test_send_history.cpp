@@ -280,3 +280,16 @@ TEST_F(SendHistoryTest, AHistoryThatCannotBeWrittenStopsNoSendAndIsNamedAtTheEnd
     EXPECT_EQ(prompt.shown[0].text, u"Email(s) enviado(s)!"_qs);
     EXPECT_EQ(lines().size(), 1);
 }
+
+TEST_F(SendHistoryTest, AWalkRemovesItsOwnMonthsOlderThanThirteen) {
+    const QString origin = History::notifierOrigin(kComputer, kUser);
+    for (const QString& month : {u"2025-11"_qs, u"2025-12"_qs})
+        install.writeFile(u"Historico/"_qs + month + u'/' + origin + u".jsonl", "{}\n");
+    install.writeFile(u"Historico/2025-11/OUTROPC-joao.jsonl"_qs, "{}\n");
+    RecordingEmail email;
+    EnvioEmail(email, prompt, history)
+        .envia({{u"ANA"_qs, {}, u"ana@x.com"_qs, {}}}, 1, u"<BODY>x</BODY>"_qs, u"A"_qs, {});
+    EXPECT_FALSE(QFile::exists(install.path(u"Historico/2025-11/"_qs + origin + u".jsonl")));
+    EXPECT_TRUE(QFile::exists(install.path(u"Historico/2025-11/OUTROPC-joao.jsonl"_qs))) << "not its own";
+    EXPECT_TRUE(QFile::exists(install.path(u"Historico/2025-12/"_qs + origin + u".jsonl"))) << "13th month";
+}
