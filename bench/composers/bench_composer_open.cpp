@@ -32,7 +32,7 @@ public:
 class NoEmail final : public CanalEmail {
 public:
     ResultadoEmail EnviaEMail(const ContaEmail&, const QString&, const QString&, const QString&,
-                              const QString&) override {
+                              const QString&, QString*) override {
         return ResultadoEmail::Enviado;
     }
 };

@@ -104,7 +104,8 @@ QString asciiOnly(const QString& text) {
     return out;
 }
 
-QStringList collectDetailCodes(const QString& resposta) {
+// The "detailCode" values of each entry of the answer's list, in the list's order.
+QList<QStringList> detailCodesPerEntry(const QString& resposta) {
     QString text = resposta;
     text.remove(QStringLiteral("\r\n"));
     // The provider may lay its JSON out with any blanks, or none: the wrapper is found whatever
@@ -123,15 +124,24 @@ QStringList collectDetailCodes(const QString& resposta) {
     const JsonNode& list = root->members.front().value;
     if (!list.isArray())
         throw UserError(QStringLiteral(u"o primeiro membro da resposta não é uma lista"));
-    QStringList codes;
+    QList<QStringList> entries;
     for (const JsonNode& item : list.items) {
         if (!item.isObject())
             throw UserError(QStringLiteral(u"um item da lista de envios não é um objeto"));
+        QStringList codes;
         for (const JsonMember& member : item.members) {
             if (member.name == u"detailCode")
                 codes.append(valueText(member.value));
         }
+        entries.append(codes);
     }
+    return entries;
+}
+
+QStringList collectDetailCodes(const QString& resposta) {
+    QStringList codes;
+    for (const QStringList& entry : detailCodesPerEntry(resposta))
+        codes += entry;
     return codes;
 }
 
@@ -186,4 +196,11 @@ ResumoStatus RetornaStatus(const QString& resposta) {
     } catch (const UserError& e) {
         return {false, u"Erro ao retornar status: " + e.text()};
     }
+}
+
+QStringList detailCodesByMessage(const QString& resposta) {
+    QStringList codes;
+    for (const QStringList& entry : detailCodesPerEntry(resposta))
+        codes.append(entry.value(0));
+    return codes;
 }

@@ -31,3 +31,7 @@ struct ResumoStatus {
 
 // The count of messages per status in the provider's batch answer, as the composer shows it.
 ResumoStatus RetornaStatus(const QString& resposta);
+
+// The detail code of each message of a batch answer, in the batch's order (empty text for an entry
+// without one). Throws UserError with the reason when the answer cannot be read.
+QStringList detailCodesByMessage(const QString& resposta);

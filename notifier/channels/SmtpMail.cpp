@@ -70,8 +70,14 @@ ResultadoEmail EnviaEMail(const ChannelContext& context, const QString& ContaRem
                           const QString& Autentica, const QString& Smtp, const QString& Auth_SSL,
                           const QString& Nome_exibe, const QString& Porta_smtp, const QString& ConexaoSegura,
                           const QString& Corpo, const QString& Email_Destinatario, const QString& Assunto,
-                          const QString& Nome) {
+                          const QString& Nome, QString* motivo) {
     Q_UNUSED(Nome)
+    const auto falhou = [&](const QString& text) {
+        warn(context, text);
+        if (motivo)
+            *motivo = text;
+        return ResultadoEmail::Falhou;
+    };
     const LetterPicture image = letterPicture(Corpo);
     if (!(context.isConnected ? context.isConnected() : IsConnected()))
         return ResultadoEmail::SemConexao;
@@ -98,18 +104,16 @@ ResultadoEmail EnviaEMail(const ChannelContext& context, const QString& ContaRem
         html.replace(image.source, u"cid:" + id);
     message.parts.append({html.toUtf8(), "text/html; charset=UTF-8", "quoted-printable", {}, {}});
     if (image.kind == LetterPicture::Kind::Refused) {
-        warn(context, QStringLiteral(u"Erro ao enviar a mensagem: a imagem \"%1\" não pode ser anexada")
+        return falhou(QStringLiteral(u"Erro ao enviar a mensagem: a imagem \"%1\" não pode ser anexada")
                           .arg(image.source));
-        return ResultadoEmail::Falhou;
     }
     if (attach) {
         message.parts.append({QByteArray(), "text/plain", {}, {}, {}});
         SmtpSend::Part picture;
         const QString problem = pictureProblem(image.file, &picture.data);
         if (!problem.isEmpty()) {
-            warn(context,
-                 QStringLiteral(u"Erro ao enviar a mensagem: imagem \"%1\": %2").arg(image.file, problem));
-            return ResultadoEmail::Falhou;
+            return falhou(
+                QStringLiteral(u"Erro ao enviar a mensagem: imagem \"%1\": %2").arg(image.file, problem));
         }
         picture.type = "image/jpeg";
         picture.encoder = "base64";
@@ -120,8 +124,8 @@ ResultadoEmail EnviaEMail(const ChannelContext& context, const QString& ContaRem
 
     const SmtpSend::Outcome outcome = SmtpSend::send(context, account, message);
     if (outcome.stage == SmtpSend::Outcome::Stage::Connecting)
-        warn(context, u"Erro na conexão ou autenticação: " + outcome.reason);
-    else if (outcome.stage == SmtpSend::Outcome::Stage::Sending)
-        warn(context, u"Erro ao enviar a mensagem: " + outcome.reason);
-    return outcome.stage == SmtpSend::Outcome::Stage::Sent ? ResultadoEmail::Enviado : ResultadoEmail::Falhou;
+        return falhou(u"Erro na conexão ou autenticação: " + outcome.reason);
+    if (outcome.stage == SmtpSend::Outcome::Stage::Sending)
+        return falhou(u"Erro ao enviar a mensagem: " + outcome.reason);
+    return ResultadoEmail::Enviado;
 }

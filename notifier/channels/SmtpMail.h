@@ -14,12 +14,13 @@ enum class ResultadoEmail { SemConexao, Falhou, Enviado };
 // numbers; one that is not throws UserError. `Nome` is not used. The transfer runs off the UI
 // thread; the call returns when it has ended, the event loop running meanwhile through the
 // context's clock. The letter's picture (see `letterPicture`) is attached only when it is a JPEG
-// file; a picture that cannot be attached fails the message.
+// file; a picture that cannot be attached fails the message. When the message fails, `motivo` (when
+// given) receives the text the user was shown.
 ResultadoEmail EnviaEMail(const ChannelContext& context, const QString& ContaRem, const QString& SenhaEmail,
                           const QString& Autentica, const QString& Smtp, const QString& Auth_SSL,
                           const QString& Nome_exibe, const QString& Porta_smtp, const QString& ConexaoSegura,
                           const QString& Corpo, const QString& Email_Destinatario, const QString& Assunto,
-                          const QString& Nome);
+                          const QString& Nome, QString* motivo = nullptr);
 
 // The picture of a letter as its message carries it.
 struct LetterPicture {

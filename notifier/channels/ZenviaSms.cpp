@@ -9,7 +9,8 @@
 #include "notifier/channels/ZenviaRequests.h"
 
 QString EnviaSMS(const ChannelContext& context, const QString& URL, const QString& Campanha,
-                 const QString& Conta, const QString& Senha, const QString& Mensagem, int qtdSMS) {
+                 const QString& Conta, const QString& Senha, const QString& Mensagem, int qtdSMS,
+                 QString* falha) {
     Q_UNUSED(URL)
     Q_UNUSED(qtdSMS)
     QString host = Addresses(context.folder).sms();
@@ -22,8 +23,10 @@ QString EnviaSMS(const ChannelContext& context, const QString& URL, const QStrin
         throw UserError(reply.error);
     const QString answer = Ansi::decode(reply.body);
     if (reply.status >= 400) {
-        context.prompt.message(Prompt::Icon::Warning, QStringLiteral("Notificacao"),
-                               u"Erro ao enviar SMS: " + answer);
+        const QString text = u"Erro ao enviar SMS: " + answer;
+        context.prompt.message(Prompt::Icon::Warning, QStringLiteral("Notificacao"), text);
+        if (falha)
+            *falha = text;
         return {};
     }
     return answer;

@@ -26,15 +26,15 @@ struct ContaSms {
 };
 
 // The e-mail channel as the composer sees it: one message per call, on its own connection. The
-// channel reports its own connection and sending failures to the user (Falhou); an error it throws
-// (a setting that is not a number) stops the composer's walk. SemConexao means the machine has no
-// Internet connection and nothing was tried.
+// channel reports its own connection and sending failures to the user (Falhou), and puts the text
+// it showed into `motivo`; an error it throws (a setting that is not a number) stops the composer's
+// walk. SemConexao means the machine has no Internet connection and nothing was tried.
 class CanalEmail {
 public:
     virtual ~CanalEmail() = default;
     virtual ResultadoEmail EnviaEMail(const ContaEmail& conta, const QString& corpo,
                                       const QString& destinatario, const QString& assunto,
-                                      const QString& nome) = 0;
+                                      const QString& nome, QString* motivo) = 0;
 };
 
 // The SMS channel as the composer sees it.
@@ -44,9 +44,9 @@ public:
     // The text in plain ASCII, accents dropped, as the provider takes it.
     virtual QString RemoveAcento(const QString& texto) = 0;
     // Posts the batch of `qtdSMS` message objects (`mensagem` ends with a comma) and returns the
-    // provider's answer; an HTTP error answer is reported to the user and gives empty text. Other
-    // failures throw.
-    virtual QString EnviaSMS(const ContaSms& conta, const QString& mensagem, int qtdSMS) = 0;
+    // provider's answer; an HTTP error answer is reported to the user, its text put into `falha`,
+    // and gives empty text. Other failures throw.
+    virtual QString EnviaSMS(const ContaSms& conta, const QString& mensagem, int qtdSMS, QString* falha) = 0;
     // Shows the count of messages per status of `resposta`, or why it cannot be read.
     virtual void RetornaStatus(const QString& resposta) = 0;
 };

@@ -2,11 +2,13 @@
 
 #include "notifier/composers/ComposerSettings.h"
 #include "notifier/composers/Placeholders.h"
+#include "notifier/core/SendHistory.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class ComposerDialogs;
 class Prompt;
@@ -21,6 +23,8 @@ struct ComposerContext {
     std::function<QList<Destinatario>()> selecionados;
     // The list's count of usable addresses (e-mail) or valid mobile numbers (SMS).
     std::function<int()> quantidade;
+    // Where the walks write what they sent; none, nothing is written.
+    std::optional<SendHistory> history = std::nullopt;
 
     QString settingsFile() const { return folder + QStringLiteral("confNotificacao.ini"); }
 };

@@ -1,17 +1,20 @@
 #include "notifier/composers/EnvioEmail.h"
 
+#include "notifier/composers/ComposerHistory.h"
 #include "notifier/composers/ComposersLog.h"
 #include "notifier/composers/LetterMarkup.h"
 
 #include "common/platform/Prompt.h"
+#include "common/platform/QuitRequested.h"
 
 #include <QScopeGuard>
 
 #include <algorithm>
 
-EnvioEmail::EnvioEmail(CanalEmail& canal, Prompt& prompt)
+EnvioEmail::EnvioEmail(CanalEmail& canal, Prompt& prompt, std::optional<SendHistory> history)
     : m_canal(canal)
-    , m_prompt(prompt) {}
+    , m_prompt(prompt)
+    , m_history(std::move(history)) {}
 
 int EnvioEmail::envia(const QList<Destinatario>& clientes, int total, const QString& html,
                       const QString& assunto, const ContaEmail& conta) {
@@ -37,6 +40,13 @@ int EnvioEmail::envia(const QList<Destinatario>& clientes, int total, const QStr
         if (escondeProgresso)
             escondeProgresso();
     });
+    std::optional<SendHistory> history;
+    if (m_history)
+        history = m_history->walk();
+    const auto registra = [&](const Destinatario& cliente, bool enviado, const QString& motivo) {
+        if (history)
+            ComposerHistory::email(*history, cliente, assunto, enviado, motivo);
+    };
     int enviados = 0;
     int falhas = 0;
     bool semConexao = false;
@@ -50,13 +60,27 @@ int EnvioEmail::envia(const QList<Destinatario>& clientes, int total, const QStr
             break;
         if (cliente.email.isEmpty())
             continue;
-        const ResultadoEmail resultado = m_canal.EnviaEMail(
-            conta, Placeholders::preenche(html, cliente, true), cliente.email, assunto, cliente.nome);
+        QString motivo;
+        ResultadoEmail resultado = ResultadoEmail::Falhou;
+        try {
+            resultado = m_canal.EnviaEMail(conta, Placeholders::preenche(html, cliente, true), cliente.email,
+                                           assunto, cliente.nome, &motivo);
+        } catch (const QuitRequested&) {
+            throw;
+        } catch (const std::exception& e) {
+            // A setting the channel cannot use: this message did not go, and the walk stops.
+            registra(cliente, false, UserError::textOf(e));
+            if (history)
+                history->rethrowNamingFailure();
+            throw;
+        }
         // Without a connection nothing was tried: the walk must not count it, nor announce success.
         if (resultado == ResultadoEmail::SemConexao) {
+            registra(cliente, false, QStringLiteral(u"Sem conexão com a Internet"));
             semConexao = true;
             break;
         }
+        registra(cliente, resultado == ResultadoEmail::Enviado, motivo);
         if (resultado == ResultadoEmail::Enviado)
             ++enviados;
         else
@@ -70,8 +94,11 @@ int EnvioEmail::envia(const QList<Destinatario>& clientes, int total, const QStr
         escondeProgresso();
 
     const QString titulo = QStringLiteral("ENVIO EMAIL.");
+    const bool historicoGravado = !history || !history->failed();
+    const auto fecho = [&](const QString& text) { return history ? history->closing(text) : text; };
     if (!semConexao && !m_parar && falhas == 0) {
-        m_prompt.message(Prompt::Icon::Information, titulo, QStringLiteral("Email(s) enviado(s)!"));
+        m_prompt.message(historicoGravado ? Prompt::Icon::Information : Prompt::Icon::Warning, titulo,
+                         fecho(QStringLiteral("Email(s) enviado(s)!")));
         return enviados;
     }
     QString texto = QStringLiteral("%1 de %2 email(s) enviado(s)").arg(enviados).arg(total);
@@ -82,7 +109,7 @@ int EnvioEmail::envia(const QList<Destinatario>& clientes, int total, const QStr
         texto.prepend(QStringLiteral(u"Sem conexão com a Internet: "));
     else if (m_parar)
         texto.prepend(QStringLiteral("Envio interrompido: "));
-    const bool tudoCerto = !semConexao && falhas == 0;
-    m_prompt.message(tudoCerto ? Prompt::Icon::Information : Prompt::Icon::Warning, titulo, texto);
+    const bool tudoCerto = !semConexao && falhas == 0 && historicoGravado;
+    m_prompt.message(tudoCerto ? Prompt::Icon::Information : Prompt::Icon::Warning, titulo, fecho(texto));
     return enviados;
 }

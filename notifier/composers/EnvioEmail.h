@@ -2,10 +2,12 @@
 
 #include "notifier/composers/ComposerChannels.h"
 #include "notifier/composers/Placeholders.h"
+#include "notifier/core/SendHistory.h"
 
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 class Prompt;
 
@@ -21,7 +23,8 @@ public:
         QString email;
     };
 
-    EnvioEmail(CanalEmail& canal, Prompt& prompt);
+    // With `history`, every message tried goes into it, sent or not, with the reason.
+    EnvioEmail(CanalEmail& canal, Prompt& prompt, std::optional<SendHistory> history = std::nullopt);
 
     // Shows the progress panel for the next customer; the window repaints while the message goes.
     std::function<void(const Progresso&)> mostraProgresso;
@@ -30,7 +33,8 @@ public:
 
     // Sends `html` (the letter's BODY as the channel takes it) to every customer of `clientes` that
     // has an address. Nothing goes when no customer has an address, or when the letter's pictures
-    // are refused; the user is told. The closing message says how many went and how many did not.
+    // are refused; the user is told. The closing message says how many went and how many did not,
+    // and whether the history could not be written.
     // Returns the number of messages the server took. An error of the channel stops the walk and
     // reaches the caller.
     int envia(const QList<Destinatario>& clientes, int total, const QString& html, const QString& assunto,
@@ -42,6 +46,7 @@ public:
 private:
     CanalEmail& m_canal;
     Prompt& m_prompt;
+    std::optional<SendHistory> m_history;
     bool m_parar = false;
     bool m_enviando = false;
 };

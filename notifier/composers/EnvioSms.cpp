@@ -1,17 +1,20 @@
 #include "notifier/composers/EnvioSms.h"
 
+#include "notifier/composers/ComposerHistory.h"
 #include "notifier/composers/ComposersLog.h"
 
 #include "notifier/channels/SmsIds.h"
 #include "notifier/channels/ZenviaRequests.h"
 
 #include "common/platform/Prompt.h"
+#include "common/platform/QuitRequested.h"
 
 #include <algorithm>
 
-EnvioSms::EnvioSms(CanalSms& canal, Prompt& prompt)
+EnvioSms::EnvioSms(CanalSms& canal, Prompt& prompt, std::optional<SendHistory> history)
     : m_canal(canal)
-    , m_prompt(prompt) {}
+    , m_prompt(prompt)
+    , m_history(std::move(history)) {}
 
 QString EnvioSms::objetoMensagem(const QString& from, const QString& celular, const QDate& schedule,
                                  const QString& msg, qint64 id) {
@@ -50,6 +53,7 @@ EnvioSms::Resultado EnvioSms::envia(const QList<Destinatario>& clientes, int qua
 
     QString lista;
     int qtd = 0;
+    QList<ComposerHistory::Sms> lote;
     for (const Destinatario& cliente : clientes) {
         if (mostraPainel)
             mostraPainel(u"Enviando "_qs + QString::number(quantidade) + u" SMS. Aguarde...");
@@ -58,18 +62,38 @@ EnvioSms::Resultado EnvioSms::envia(const QList<Destinatario>& clientes, int qua
         ++id;
         lista += objetoMensagem(remetente, cliente.celular, hoje,
                                 Placeholders::preenche(mensagem, cliente, false), id);
+        lote.append({cliente, id});
         ++qtd;
     }
 
-    m_resposta = m_canal.EnviaSMS(conta, m_canal.RemoveAcento(lista), qtd);
+    std::optional<SendHistory> history;
+    if (m_history)
+        history = m_history->walk();
+    QString falha;
+    try {
+        m_resposta = m_canal.EnviaSMS(conta, m_canal.RemoveAcento(lista), qtd, &falha);
+    } catch (const QuitRequested&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (history) {
+            ComposerHistory::smsBatchFailed(*history, lote, assunto, UserError::textOf(e));
+            history->rethrowNamingFailure();
+        }
+        throw;
+    }
+    if (history)
+        ComposerHistory::smsBatch(*history, lote, assunto, m_resposta, falha);
     qCInfo(lcComposers) << "SMS batch handed over:" << qtd << "messages, last id" << id;
     if (terminou)
         terminou();
 
     if (escondePainel)
         escondePainel();
-    m_prompt.message(Prompt::Icon::Information, QStringLiteral("ENVIO SMS."),
-                     QStringLiteral("SMS(s) enviado(s)!"));
+    const QString enviados = QStringLiteral("SMS(s) enviado(s)!");
+    if (history && history->failed())
+        m_prompt.message(Prompt::Icon::Warning, QStringLiteral("ENVIO SMS."), history->closing(enviados));
+    else
+        m_prompt.message(Prompt::Icon::Information, QStringLiteral("ENVIO SMS."), enviados);
     if (mostraPainel)
         mostraPainel(QStringLiteral("Processando status dos SMS enviados. Aguarde..."));
     m_canal.RetornaStatus(m_resposta);

@@ -2,11 +2,13 @@
 
 #include "notifier/composers/ComposerChannels.h"
 #include "notifier/composers/Placeholders.h"
+#include "notifier/core/SendHistory.h"
 
 #include <QDate>
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 class Prompt;
 
@@ -16,13 +18,16 @@ class EnvioSms {
 public:
     enum class Resultado { Enviado, MensagemVazia, SemRemetente, SemDestinatario };
 
-    EnvioSms(CanalSms& canal, Prompt& prompt);
+    // With `history`, every message of a batch goes into it with the provider's status for it.
+    EnvioSms(CanalSms& canal, Prompt& prompt, std::optional<SendHistory> history = std::nullopt);
 
     // The progress panel: shown with a text (letting the window repaint), hidden.
     std::function<void(const QString&)> mostraPainel;
     std::function<void()> escondePainel;
     // The batch has been handed over and "IDSMS" written: what follows only tells the user.
     std::function<void()> terminou;
+    // What the history calls the message: the name of the model it came from.
+    QString assunto;
 
     // Sends `mensagem` from `remetente` to the customers of `clientes` with a mobile number;
     // `quantidade` is the birthday list's count of valid numbers. `iniPath` holds the account and
@@ -45,5 +50,6 @@ public:
 private:
     CanalSms& m_canal;
     Prompt& m_prompt;
+    std::optional<SendHistory> m_history;
     QString m_resposta;
 };

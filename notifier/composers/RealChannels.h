@@ -9,7 +9,7 @@ public:
     explicit SmtpCanalEmail(ChannelContext context)
         : m_context(std::move(context)) {}
     ResultadoEmail EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
-                              const QString& assunto, const QString& nome) override;
+                              const QString& assunto, const QString& nome, QString* motivo) override;
 
 private:
     ChannelContext m_context;
@@ -20,7 +20,7 @@ public:
     explicit ZenviaCanalSms(ChannelContext context)
         : m_context(std::move(context)) {}
     QString RemoveAcento(const QString& texto) override;
-    QString EnviaSMS(const ContaSms& conta, const QString& mensagem, int qtdSMS) override;
+    QString EnviaSMS(const ContaSms& conta, const QString& mensagem, int qtdSMS, QString* falha) override;
     void RetornaStatus(const QString& resposta) override;
 
 private:

@@ -52,7 +52,7 @@ QComboBox* labelledCombo(QWidget* parent, QHBoxLayout* row, const QString& capti
 TfrmEmail::TfrmEmail(ComposerContext context, CanalEmail& canal, QWidget* parent)
     : QDialog(parent)
     , m_ctx(std::move(context))
-    , m_envio(canal, m_ctx.prompt) {
+    , m_envio(canal, m_ctx.prompt, m_ctx.history) {
     setWindowTitle(QStringLiteral("Envio de Email"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMaximizeButtonHint);

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,7 +30,7 @@ TfrmSMS::TfrmSMS(ComposerContext context, CanalSms& canal, const std::function<Q
                  QWidget* parent)
     : QDialog(parent)
     , m_ctx(std::move(context))
-    , m_envio(canal, m_ctx.prompt)
+    , m_envio(canal, m_ctx.prompt, m_ctx.history)
     , m_hoje(hoje) {
     setWindowTitle(QStringLiteral("Envio de SMS"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -233,6 +234,8 @@ void TfrmSMS::EnviarSMS() {
         // The box holds lines; each one travels with a CR LF between it and the next.
         QString texto = m_mensagem->toPlainText();
         texto.replace(u'\n', u"\r\n"_qs);
+        m_envio.assunto =
+            m_arquivo.isEmpty() ? QString() : QFileInfo(m_arquivo).fileName().remove(u".txt"_qs);
         const EnvioSms::Resultado r = m_envio.envia(
             m_destinatarios, m_quantidade, texto, m_remetente->text(), m_ctx.settingsFile(), m_hoje(),
             [this] { return ComposerSettings::contaSms(m_ctx.settingsFile(), m_ctx.leSenha); });

@@ -1,5 +1,6 @@
 #include "notifier/lists/BirthdayList.h"
 
+#include "notifier/lists/LetterHistory.h"
 #include "notifier/lists/LetterSend.h"
 #include "notifier/lists/LetterTemplates.h"
 #include "notifier/lists/ListsLog.h"
@@ -30,6 +31,7 @@ int BirthdayList::load() {
     wFantasia = list->tradeName;
     const qsizetype rows = list->records.size();
     m_model.setRecords(std::move(list->records));
+    m_model.setOptOut(OptOutMarks::read(m_ctx.folder));
     return LetterSend::rowAfterLoad(list->reachedEnd, rows);
 }
 
@@ -170,27 +172,43 @@ void BirthdayList::sendLetters() {
                          QStringLiteral(u"Existe(m) celular(es) inválido(s)!\rNão será enviado WhatsApp "
                                         u"para esses números inválidos."));
 
+    // Those who asked not to get WhatsApp messages are left out, as the list shows them now.
+    const OptOutMarks optOut = OptOutMarks::read(m_ctx.folder);
+    m_model.setOptOut(optOut);
+    SendHistory history = m_ctx.history.walk();
     int written = 0;
+    int skipped = 0;
     auto wanted = [this](int row) {
         return row < m_model.rowCount() && m_model.record(row).selecao == 1 &&
                !m_model.record(row).celular.isEmpty();
     };
     // Pending events run between letters, so the list may change under the walk (a click, a
     // reload from the menu): each row is read afresh, and checked again after the events.
-    for (int row = 0; row < m_model.rowCount(); ++row) {
-        if (!wanted(row))
-            continue;
-        QCoreApplication::processEvents();
-        if (!wanted(row))
-            continue;
-        const BirthdayRecord r = m_model.record(row);
-        vModelocarta = carregaIniCarta(m_ctx.settingsFile());
-        fillLetter(m_ctx.mCarta, m_ctx.pastaCartas + vModelocarta + u".txt", r.nome, std::nullopt,
-                   m_ctx.pasta + HandOff::letterFileName(HandOff::MessageKind::BirthdayLetter, r.celular));
-        ++written;
-        m_ctx.clock.wait(300);
+    try {
+        for (int row = 0; row < m_model.rowCount(); ++row) {
+            if (!wanted(row))
+                continue;
+            QCoreApplication::processEvents();
+            if (!wanted(row))
+                continue;
+            const BirthdayRecord r = m_model.record(row);
+            if (optOut.optedOut(r.celular)) {
+                ++skipped;
+                continue;
+            }
+            vModelocarta = carregaIniCarta(m_ctx.settingsFile());
+            const QString arquivo = HandOff::letterFileName(HandOff::MessageKind::BirthdayLetter, r.celular);
+            fillLetter(m_ctx.mCarta, m_ctx.pastaCartas + vModelocarta + u".txt", r.nome, std::nullopt,
+                       m_ctx.pasta + arquivo);
+            LetterHistory::handedOff(history, r.nome, r.celular, arquivo, vModelocarta);
+            ++written;
+            m_ctx.clock.wait(300);
+        }
+    } catch (...) {
+        history.rethrowNamingFailure();
     }
-    qCInfo(lcLists) << "birthday letters written:" << written;
-    if (written > 0)
-        LetterSend::warn(m_ctx, QStringLiteral("Mensagens enviadas!"));
+    qCInfo(lcLists) << "birthday letters written:" << written << "left out (opted out):" << skipped;
+    const QString closing = LetterHistory::closing(written, skipped);
+    if (!closing.isEmpty())
+        LetterSend::warn(m_ctx, history.closing(closing));
 }

@@ -41,6 +41,10 @@ QVariant BirthdayModel::data(const QModelIndex& index, int role) const {
         }
     case Qt::CheckStateRole:
         return tickState(r, index.column());
+    case Qt::DecorationRole:
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        return index.column() == Nome ? m_optOut.role(r.celular, role) : QVariant();
     case Qt::ForegroundRole:
         if (isBirthdayToday(r.data, m_clock.today()))
             return QColor(Qt::red);

@@ -18,10 +18,14 @@ bool CellTextDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     if (!event || !view || event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const QString text = index.data(Qt::DisplayRole).toString();
-    if (text.isEmpty() || fits(*view, option.fontMetrics, text, option.rect.width())) {
+    // A cell the model explains (a mark on it) shows that, after the value when the value is cut.
+    const QString note = index.data(Qt::ToolTipRole).toString();
+    const bool cut = !text.isEmpty() && !fits(*view, option.fontMetrics, text, option.rect.width());
+    const QString tip = cut && !note.isEmpty() ? text + u'\n' + note : cut ? text : note;
+    if (tip.isEmpty()) {
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(event->globalPos(), text, view, option.rect);
+    QToolTip::showText(event->globalPos(), tip, view, option.rect);
     return true;
 }

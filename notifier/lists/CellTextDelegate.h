@@ -6,7 +6,7 @@ class QFontMetrics;
 class QWidget;
 
 // The text cells of a list grid: a value wider than its column ends in "…", and its tooltip shows
-// it whole; a value that fits has no tooltip.
+// it whole; a value that fits has no tooltip. A cell whose model gives a tooltip shows that one too.
 class CellTextDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notifier/core/SendHistory.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,8 @@ struct ListContext {
     Clock& clock;
     Prompt& prompt;
     std::function<void()> openSettings;
+    // Where the sends write what they sent: this workstation's history file in the folder.
+    SendHistory history = SendHistory::ofThisWorkstation(folder, clock);
 
     QString settingsFile() const { return folder + QStringLiteral("confNotificacao.ini"); }
     // The relay package is installed when its runtime library lies in the folder.

@@ -1,5 +1,6 @@
 #include "notifier/lists/ReceivablesList.h"
 
+#include "notifier/lists/LetterHistory.h"
 #include "notifier/lists/LetterSend.h"
 #include "notifier/lists/LetterTemplates.h"
 #include "notifier/lists/ListsLog.h"
@@ -23,6 +24,7 @@ int ReceivablesList::load() {
     wFantasia = list->tradeName;
     const qsizetype rows = list->records.size();
     m_model.setRecords(std::move(list->records));
+    m_model.setOptOut(OptOutMarks::read(m_ctx.folder));
     return LetterSend::rowAfterLoad(list->reachedEnd, rows);
 }
 
@@ -59,27 +61,43 @@ void ReceivablesList::sendLetters() {
         return;
     }
 
+    // Those who asked not to get WhatsApp messages are left out, as the list shows them now.
+    const OptOutMarks optOut = OptOutMarks::read(m_ctx.folder);
+    m_model.setOptOut(optOut);
+    SendHistory history = m_ctx.history.walk();
     int written = 0;
+    int skipped = 0;
     auto wanted = [this](int row) {
         return row < m_model.rowCount() && m_model.record(row).selecao == 1 &&
                !m_model.record(row).fone.isEmpty();
     };
     // Pending events run between letters, so the list may change under the walk (a click, a
     // reload from the menu): each row is read afresh, and checked again after the events.
-    for (int row = 0; row < m_model.rowCount(); ++row) {
-        if (!wanted(row))
-            continue;
-        QCoreApplication::processEvents();
-        if (!wanted(row))
-            continue;
-        const ReceivableRecord r = m_model.record(row);
-        vModeloConta = u"Modelo" + r.modelo + u"Cob";
-        fillLetter(m_ctx.mCarta, m_ctx.pastaCartas + vModeloConta + u".txt", r.cliente, wFantasia,
-                   m_ctx.pasta + HandOff::letterFileName(HandOff::MessageKind::ReceivablesLetter, r.fone));
-        ++written;
-        m_ctx.clock.wait(300);
+    try {
+        for (int row = 0; row < m_model.rowCount(); ++row) {
+            if (!wanted(row))
+                continue;
+            QCoreApplication::processEvents();
+            if (!wanted(row))
+                continue;
+            const ReceivableRecord r = m_model.record(row);
+            if (optOut.optedOut(r.fone)) {
+                ++skipped;
+                continue;
+            }
+            vModeloConta = u"Modelo" + r.modelo + u"Cob";
+            const QString arquivo = HandOff::letterFileName(HandOff::MessageKind::ReceivablesLetter, r.fone);
+            fillLetter(m_ctx.mCarta, m_ctx.pastaCartas + vModeloConta + u".txt", r.cliente, wFantasia,
+                       m_ctx.pasta + arquivo);
+            LetterHistory::handedOff(history, r.cliente, r.fone, arquivo, vModeloConta);
+            ++written;
+            m_ctx.clock.wait(300);
+        }
+    } catch (...) {
+        history.rethrowNamingFailure();
     }
-    qCInfo(lcLists) << "dunning letters written:" << written;
-    if (written > 0)
-        LetterSend::warn(m_ctx, QStringLiteral("Mensagens enviadas!"));
+    qCInfo(lcLists) << "dunning letters written:" << written << "left out (opted out):" << skipped;
+    const QString closing = LetterHistory::closing(written, skipped);
+    if (!closing.isEmpty())
+        LetterSend::warn(m_ctx, history.closing(closing));
 }

@@ -45,6 +45,10 @@ QVariant ReceivablesModel::data(const QModelIndex& index, int role) const {
         }
     case Qt::CheckStateRole:
         return tickState(r, index.column());
+    case Qt::DecorationRole:
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        return index.column() == Cliente ? m_optOut.role(r.fone, role) : QVariant();
     case Qt::ForegroundRole:
     case Qt::FontRole:
         return dueToneRole(dueTone(r.data, m_clock.today()), role);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notifier/lists/ListModel.h"
+#include "notifier/lists/OptOutMarks.h"
 
 #include <QList>
 
@@ -49,7 +50,19 @@ public:
                                    {Qt::CheckStateRole});
     }
 
+    // The customers who asked not to get WhatsApp messages, marked on their names.
+    void setOptOut(OptOutMarks marks) {
+        m_optOut = std::move(marks);
+        if (!this->m_records.isEmpty())
+            emit this->dataChanged(this->index(0, 0),
+                                   this->index(int(this->m_records.size()) - 1, this->columnCount() - 1),
+                                   {Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+    }
+    const OptOutMarks& optOut() const { return m_optOut; }
+
 protected:
+    OptOutMarks m_optOut;
+
     // The tick's check state, for the tick column; nothing for the others.
     QVariant tickState(const Record& r, int column) const {
         if (column != kTickColumn)

@@ -69,7 +69,8 @@ ComposerContext TfrmNiverCliente::composerContext(std::function<int()> quantidad
                                    out << Destinatario{r.nome, r.data, r.email, r.celular};
                                return out;
                            },
-                           std::move(quantidade)};
+                           std::move(quantidade),
+                           ctx.history};
 }
 
 void TfrmNiverCliente::enviarEmail() {

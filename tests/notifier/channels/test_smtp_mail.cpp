@@ -57,8 +57,9 @@ protected:
     // True unless offline; `last` tells whether the message went.
     bool send(const QString& host, const QString& port, const QString& secure, const QString& login,
               const QString& letter = kLetter) {
+        motivo.clear();
         last = EnviaEMail(context, kSender, kPassword, login, host, u"0"_qs, u"Loja Ação"_qs, port, secure,
-                          letter, kRecipient, kSubject, u"Nome que não aparece"_qs);
+                          letter, kRecipient, kSubject, u"Nome que não aparece"_qs, &motivo);
         return last != ResultadoEmail::SemConexao;
     }
 
@@ -75,6 +76,8 @@ protected:
     SystemClock clock;
     ChannelContext context{prompt, clock, install.folder(), [] { return true; }, 5, 3};
     ResultadoEmail last = ResultadoEmail::SemConexao;
+    // Why the last message failed, as the history keeps it.
+    QString motivo;
 };
 
 std::unique_ptr<TestAuthority> SmtpMailTest::s_authority;
@@ -301,6 +304,7 @@ TEST_F(SmtpMailTest, FailuresAreReportedWithTheReason) {
         EXPECT_EQ(prompt.shown[0].icon, Prompt::Icon::Warning);
         EXPECT_TRUE(prompt.shown[0].text.startsWith(c.expectedStart)) << prompt.shown[0].text.toStdString();
         EXPECT_GT(prompt.shown[0].text.size(), c.expectedStart.size()) << "the reason follows";
+        EXPECT_EQ(motivo, prompt.shown[0].text) << "the history keeps what the user was told";
         EXPECT_TRUE(server.messages().isEmpty());
     }
 }
@@ -328,6 +332,7 @@ TEST_F(SmtpMailTest, MissingPictureIsASendingFailure) {
     EXPECT_EQ(last, ResultadoEmail::Falhou);
     ASSERT_EQ(prompt.shown.size(), 1);
     EXPECT_TRUE(prompt.shown[0].text.startsWith(u"Erro ao enviar a mensagem: "_qs));
+    EXPECT_EQ(motivo, prompt.shown[0].text);
     EXPECT_TRUE(server.messages().isEmpty());
 }
 

@@ -54,9 +54,13 @@ protected:
     QList<QJsonObject> newRequests() const { return s_server->requests().mid(m_seen); }
 
     QString batch(const QString& mensagens) {
+        falha.clear();
         return EnviaSMS(context, u"https://ignored.example/x"_qs, u"12345"_qs, kAccount, kPassword, mensagens,
-                        3);
+                        3, &falha);
     }
+
+    // Why the provider refused the last batch, as the user was shown it.
+    QString falha;
 
     static std::unique_ptr<TestAuthority> s_authority;
     static std::unique_ptr<ZenviaStandIn> s_server;
@@ -80,6 +84,7 @@ TEST_F(ZenviaSmsTest, BatchGoesOutAsOneCheckedRequestAndItsAnswerIsSummarised) {
                 u","_qs;
     const QString answer = batch(RemoveAcento(list));
     EXPECT_TRUE(prompt.shown.isEmpty());
+    EXPECT_TRUE(falha.isEmpty());
     EXPECT_EQ(answer, exampleAnswer());
     EXPECT_EQ(RetornaStatus(answer).texto,
               u"Foram enviados 12 SMS!\r\r"
@@ -110,6 +115,7 @@ TEST_F(ZenviaSmsTest, ErrorStatusShowsTheAnswerAndLeavesTheBoxEmpty) {
     EXPECT_EQ(batch(u"{},"_qs), QString());
     ASSERT_EQ(prompt.shown.size(), 1);
     EXPECT_EQ(prompt.shown[0].text, u"Erro ao enviar SMS: {\"error\":\"Não autorizado\"}"_qs);
+    EXPECT_EQ(falha, prompt.shown[0].text) << "the history gives the same reason";
     EXPECT_FALSE(RetornaStatus(QString()).ok);
 }
 

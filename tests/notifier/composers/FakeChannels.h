@@ -15,11 +15,13 @@ public:
         QString corpo, destinatario, assunto, nome;
     };
     ResultadoEmail EnviaEMail(const ContaEmail& conta, const QString& corpo, const QString& destinatario,
-                              const QString& assunto, const QString& nome) override {
+                              const QString& assunto, const QString& nome, QString* motivo) override {
         if (!connected)
             return ResultadoEmail::SemConexao;
-        if (failing.contains(destinatario))
+        if (failing.contains(destinatario)) {
+            *motivo = u"Erro ao enviar a mensagem: 550 recusado para "_qs + destinatario;
             return ResultadoEmail::Falhou;
+        }
         sent.append({conta, corpo, destinatario, assunto, nome});
         if (afterSend)
             afterSend();
@@ -42,11 +44,15 @@ public:
         }
         return out;
     }
-    QString EnviaSMS(const ContaSms& c, const QString& mensagem, int qtdSMS) override {
+    QString EnviaSMS(const ContaSms& c, const QString& mensagem, int qtdSMS, QString* falha) override {
         conta = c;
         lista = mensagem;
         quantidade = qtdSMS;
         ++calls;
+        if (!recusa.isEmpty()) {
+            *falha = recusa;
+            return QString();
+        }
         return resposta;
     }
     void RetornaStatus(const QString& r) override { status << r; }
@@ -56,5 +62,7 @@ public:
     int quantidade = -1;
     int calls = 0;
     QString resposta = QStringLiteral("{\"answer\":1}");
+    // The provider's refusal of the whole batch (an HTTP error), as the user was shown it.
+    QString recusa;
     QStringList status;
 };

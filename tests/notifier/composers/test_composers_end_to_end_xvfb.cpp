@@ -9,7 +9,10 @@
 #include "ZenviaStandIn.h"
 
 #include "ManualClock.h"
+#include "common/history/HistoryFiles.h"
+#include "common/history/HistoryReader.h"
 #include "common/platform/IniFile.h"
+#include "common/platform/SystemNames.h"
 #include "common/text/AnsiCodec.h"
 #include "notifier/channels/StoredPassword.h"
 #include "notifier/composers/LetterEditor.h"
@@ -47,6 +50,25 @@ protected:
 
     void setting(const QString& section, const QString& key, const QString& value) {
         IniFile::write(install.path(u"confNotificacao.ini"_qs), section, key, value);
+    }
+
+    // What this workstation's history holds, in order: (canal, evento, destino, cliente, motivo, id).
+    QList<QStringList> historyLines() const {
+        QList<QStringList> out;
+        for (const QString& file : History::allFiles(install.folder())) {
+            EXPECT_EQ(file, History::filePath(
+                                install.folder(),
+                                History::notifierOrigin(SystemNames::computerName(), SystemNames::userName()),
+                                clock.today()));
+            for (const History::Record& r : History::readFile(file).records) {
+                // The test's clock, moved on only by the sends' own short waits.
+                EXPECT_LE(qAbs(r.quando.secsTo(clock.now())), 2);
+                EXPECT_EQ(r.estacao, SystemNames::computerName());
+                EXPECT_EQ(r.usuario, SystemNames::userName());
+                out.append({r.canal, r.evento, r.destino, r.cliente, r.assunto, r.motivo, r.id});
+            }
+        }
+        return out;
     }
 
     // With QORVA_SHOTS set to a folder, a picture of the window as the user sees it goes there.
@@ -132,6 +154,11 @@ TEST_F(ComposersEndToEnd, TwoCustomersGetTheirOwnLetterWithThePictureOnTwoStartT
         EXPECT_TRUE(html.contains(u"<IMG src=\"cid:"_qs)) << html.toStdString();
         EXPECT_EQ(parts[2].toObject().value(u"filename").toString(), u"bolo.jpg"_qs);
     }
+    EXPECT_EQ(historyLines(),
+              (QList<QStringList>{{u"email"_qs, u"enviado"_qs, u"jose@example.com"_qs, u"JOSÉ DA SILVA"_qs,
+                                   u"Feliz Aniversário"_qs, QString(), QString()},
+                                  {u"email"_qs, u"enviado"_qs, u"ana@example.com"_qs, u"ANA LIMA"_qs,
+                                   u"Feliz Aniversário"_qs, QString(), QString()}}));
 }
 
 TEST_F(ComposersEndToEnd, ThreeCustomersGoOutInOneBatchWithRunningIds) {
@@ -185,4 +212,13 @@ TEST_F(ComposersEndToEnd, ThreeCustomersGoOutInOneBatchWithRunningIds) {
                             u"Quantidade: 1     Status:  Conteúdo da mensagem vazia\r"
                             u"Quantidade: 9     Status:  Data de agendamento inválida ou incorreta\r"_qs);
     EXPECT_FALSE(composer->resposta()->toPlainText().isEmpty());
+    // Each message with the provider's status for it: the answer's first three entries.
+    EXPECT_EQ(
+        historyLines(),
+        (QList<QStringList>{
+            {u"sms"_qs, u"enviado"_qs, u"5511987654321"_qs, u"JOSÉ DA SILVA"_qs, QString(), QString(),
+             u"42"_qs},
+            {u"sms"_qs, u"nao-enviado"_qs, u"5521998887777"_qs, u"ANA LIMA"_qs, QString(),
+             u"015 - Data de agendamento inválida ou incorreta"_qs, u"43"_qs},
+            {u"sms"_qs, u"enviado"_qs, u"5531977776666"_qs, u"JOÃO PÉ"_qs, QString(), QString(), u"44"_qs}}));
 }

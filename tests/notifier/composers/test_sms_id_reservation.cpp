@@ -28,7 +28,7 @@ public:
     explicit PostingSms(QString ini)
         : m_ini(std::move(ini)) {}
     QString RemoveAcento(const QString& texto) override { return texto; }
-    QString EnviaSMS(const ContaSms&, const QString&, int) override {
+    QString EnviaSMS(const ContaSms&, const QString&, int, QString*) override {
         storedAtPost << idsms(m_ini);
         return QString();
     }

@@ -1,0 +1,37 @@
+#include "notifier/lists/LetterHistory.h"
+
+#include "notifier/core/SendHistory.h"
+
+#include "common/text/TextRoutines.h"
+
+namespace LetterHistory {
+
+void handedOff(SendHistory& history, const QString& cliente, const QString& phone, const QString& arquivo,
+               const QString& carta) {
+    History::Record record;
+    record.canal = History::canalWhatsApp;
+    record.evento = History::eventoEntregueAoRelay;
+    // The digits the relay reads from the file's name; a phone that gives none still names the
+    // customer's number as the list holds it.
+    record.destino = HistoryDestino::phone(FormataTelefone(phone));
+    if (record.destino.isEmpty())
+        record.destino = HistoryDestino::phone(phone);
+    if (record.destino.isEmpty())
+        record.destino = phone.trimmed();
+    record.cliente = cliente;
+    record.assunto = carta;
+    record.arquivo = arquivo;
+    history.record(record);
+}
+
+QString closing(int written, int skipped) {
+    const QString sent = QStringLiteral("Mensagens enviadas!");
+    if (skipped == 0)
+        return written > 0 ? sent : QString();
+    const QString left = QStringLiteral(u"Não foi enviada mensagem a %1 cliente(s) que pediu(ram) para não "
+                                        u"receber mensagens pelo WhatsApp.")
+                             .arg(skipped);
+    return written > 0 ? sent + u'\r' + left : left;
+}
+
+} // namespace LetterHistory
