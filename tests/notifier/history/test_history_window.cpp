@@ -180,12 +180,13 @@ TEST_F(HistoryWindowTest, TheListsOpenTheHistoryOfARowByItsButtonAndItsMenu) {
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
     });
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, first.center());
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, first.center(),
+                           birthdays.grid()->viewport()->mapToGlobal(first.center()));
     QCoreApplication::sendEvent(birthdays.grid()->viewport(), &menu);
     birthdays.historico()->trigger();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1].nome, u"ANA LIMA");
-    EXPECT_EQ(opened[1].telefones, (QStringList{u"(11) 98765-4321"_qs, u"1133334444"_qs, QString()}));
+    EXPECT_EQ(opened[1].telefones, (QStringList{u"11987654321"_qs, u"1133334444"_qs, QString()}));
 
     TfrmContasReceber receivables(listContextIn(install, carta, clock, prompt));
     receivables.setHistoryOpener([&](const HistoryCustomer& c) { opened << c; });
