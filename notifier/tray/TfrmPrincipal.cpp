@@ -38,8 +38,9 @@ constexpr int kFirstCheckMs = 15000;
 constexpr int kCheckMs = 200000;
 constexpr int kWatcherMs = 300;
 constexpr int kWatchdogMs = 30000;
-// The result watcher looks at the relays' history lines this often, not on every tick.
-constexpr int kTroubleLookMs = 5000;
+// The result watcher looks at the relays' history lines this often (with its tick, within 5 s), not on
+// every tick.
+constexpr int kTroubleLookMs = 4500;
 
 // A folder the system refuses to create ends the start-up with the folder and the system's reason.
 void createFolder(const QString& path) {
