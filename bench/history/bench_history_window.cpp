@@ -10,6 +10,7 @@
 #include "common/history/HistoryFiles.h"
 #include "common/history/HistoryRecord.h"
 #include "common/platform/Clock.h"
+#include "notifier/history/HistoryScan.h"
 #include "notifier/historywindow/TfrmHistorico.h"
 
 #include <QApplication>
@@ -41,7 +42,9 @@ public:
     MonthWriter(QString installation, QDate month)
         : m_installation(std::move(installation))
         , m_month(month) {}
-    void add(const QString& origin, const History::Record& record) { m_files[origin] += History::toLine(record); }
+    void add(const QString& origin, const History::Record& record) {
+        m_files[origin] += History::toLine(record);
+    }
     bool flush() {
         for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
             const QString path = History::filePath(m_installation, it.key(), m_month);
@@ -164,13 +167,25 @@ int main(int argc, char** argv) {
     QTemporaryDir root;
     if (!root.isValid())
         return 1;
+    root.setAutoRemove(!qEnvironmentVariableIsSet("QORVA_BENCH_KEEP"));
     const QString installation = root.path() + QStringLiteral("/Notificacao/");
+    if (!root.autoRemove())
+        std::fprintf(stderr, "installation kept in %s\n", qPrintable(installation));
     SystemClock clock;
     const qint64 written = writeInstallation(installation, clock.today(), lines);
     if (written < 0) {
         std::fprintf(stderr, "cannot write the history files\n");
         return 1;
     }
+    // The reading and joining alone, without a window.
+    QElapsedTimer scanTimer;
+    scanTimer.start();
+    {
+        HistoryScan scan(installation, HistoryCustomer{});
+        std::atomic_bool cancel = false;
+        scan.loadAll([](HistoryUpdate) {}, cancel);
+    }
+    const qint64 scanMs = scanTimer.elapsed();
     LoggingPrompt prompt(lcBench());
     TfrmHistorico window(installation, clock, prompt);
 
@@ -196,7 +211,8 @@ int main(int argc, char** argv) {
     const int everyoneRows = window.rows().rowCount();
 
     std::printf("history_window lines=%lld customer_rows=%d customer_ms=%lld first_screen_ms=%lld "
-                "everyone_rows=%d everyone_ms=%lld peak_rss_kib=%lld\n",
-                written, customerRows, customerMs, firstScreenMs, everyoneRows, everyoneMs, peakResidentKiB());
+                "everyone_rows=%d everyone_ms=%lld scan_ms=%lld peak_rss_kib=%lld\n",
+                written, customerRows, customerMs, firstScreenMs, everyoneRows, everyoneMs, scanMs,
+                peakResidentKiB());
     return 0;
 }

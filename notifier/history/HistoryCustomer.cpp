@@ -73,3 +73,10 @@ bool CustomerFilter::matches(const History::Record& record) const {
         return !m_email.isEmpty() && record.destino.compare(m_email, Qt::CaseInsensitive) == 0;
     return m_phoneKeys.contains(PhoneForms::matchKey(record.destino));
 }
+
+QList<QByteArray> CustomerFilter::needles() const {
+    QList<QByteArray> all = m_digitNeedles;
+    if (!m_emailNeedle.isEmpty())
+        all.append(m_emailNeedle);
+    return all;
+}

@@ -31,11 +31,15 @@ public:
     // A cheap test on a raw line: false only for lines that cannot be this customer's.
     bool mayMatch(QByteArrayView line) const;
     bool matches(const History::Record& record) const;
+    // What mayMatch() looks for in a line; the e-mail address is in lower case and its search
+    // ignores letter case.
+    QList<QByteArray> needles() const;
+    bool needleIgnoresCase(const QByteArray& needle) const { return needle == m_emailNeedle; }
 
 private:
     bool m_everyone = true;
-    QSet<QString> m_phoneKeys;     // PhoneForms::matchKey of each number
+    QSet<QString> m_phoneKeys;        // PhoneForms::matchKey of each number
     QList<QByteArray> m_digitNeedles; // the last eight digits every form of a number shares
-    QString m_email;               // lower case
-    QByteArray m_emailNeedle;      // lower case, UTF-8
+    QString m_email;                  // lower case
+    QByteArray m_emailNeedle;         // lower case, UTF-8
 };

@@ -3,10 +3,13 @@
 #include "common/history/HistoryFiles.h"
 #include "common/history/HistoryReader.h"
 
+#include <QByteArrayMatcher>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -24,6 +27,8 @@ HistoryScan::HistoryScan(QString installation, const HistoryCustomer& customer)
     , m_filter(customer) {}
 
 QList<History::Record> HistoryScan::readFrom(const QString& path) {
+    if (!m_filter.isEveryone())
+        return readCustomerFrom(path);
     QList<History::Record> records;
     const qint64 offset = m_offsets.value(path, 0);
     const qint64 next = History::forEachLine(path, offset, [&](QByteArrayView line) {
@@ -36,6 +41,49 @@ QList<History::Record> HistoryScan::readFrom(const QString& path) {
             records.append(std::move(*record));
     });
     m_offsets.insert(path, next);
+    return records;
+}
+
+// One customer's lines are few among many: the file's new bytes are searched as a whole for the
+// customer's numbers and address, and only the lines around a hit are read.
+QList<History::Record> HistoryScan::readCustomerFrom(const QString& path) {
+    QList<History::Record> records;
+    const qint64 offset = m_offsets.value(path, 0);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return records;
+    const QByteArray bytes = file.readAll();
+    // A last line with no LF is not read yet: its writer may be in the middle of it.
+    const qsizetype whole = bytes.lastIndexOf('\n') + 1;
+    m_offsets.insert(path, offset + whole);
+    const QByteArrayView text = QByteArrayView(bytes).first(whole);
+    QList<qsizetype> starts;
+    for (const QByteArray& needle : m_filter.needles()) {
+        const QByteArrayMatcher matcher(needle);
+        const QByteArray lowered =
+            m_filter.needleIgnoresCase(needle) ? text.toByteArray().toLower() : QByteArray();
+        const QByteArrayView haystack = lowered.isNull() ? text : QByteArrayView(lowered);
+        for (qsizetype at = matcher.indexIn(haystack); at >= 0; at = matcher.indexIn(haystack, at + 1)) {
+            const qsizetype start = text.lastIndexOf('\n', at) + 1;
+            starts.append(start);
+            at = text.indexOf('\n', at); // the next hit is on a later line
+            if (at < 0)
+                break;
+        }
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    for (const qsizetype start : std::as_const(starts)) {
+        const qsizetype end = text.indexOf('\n', start);
+        const QByteArrayView line = text.sliced(start, end - start);
+        if (line.isEmpty())
+            continue;
+        auto record = History::fromLine(line);
+        if (!record)
+            ++m_unreadable;
+        else if (m_filter.matches(*record))
+            records.append(std::move(*record));
+    }
     return records;
 }
 

@@ -42,6 +42,7 @@ public:
 
 private:
     QList<History::Record> readFrom(const QString& path);
+    QList<History::Record> readCustomerFrom(const QString& path);
     HistoryUpdate updateOf(const MessageJoiner::Changes& changes) const;
 
     QString m_installation;

@@ -16,9 +16,9 @@ bool isTakenLine(const Record& r) {
 
 // The order of events within one instant: the hand-over first, the acknowledgements last.
 int eventOrder(const QString& evento) {
-    static const QLatin1StringView order[] = {eventoEntregueAoRelay, eventoEnviado,   eventoNaoEnviado,
-                                              eventoSemWhatsApp,     eventoServidor,  eventoEntregue,
-                                              eventoLido,            eventoNaoEntregue};
+    static const QLatin1StringView order[] = {
+        eventoEntregueAoRelay, eventoEnviado,  eventoNaoEnviado, eventoSemWhatsApp,
+        eventoServidor,        eventoEntregue, eventoLido,       eventoNaoEntregue};
     for (int i = 0; i < int(std::size(order)); ++i) {
         if (evento == order[i])
             return i;
@@ -56,7 +56,8 @@ Situacao situacaoOf(const Record& r) {
 
 // A later state wins; of two equal ones the earlier time, when the message first got there.
 void takeState(SentMessage& m, Situacao situacao, const QDateTime& when, const QString& motivo) {
-    if (situacao < m.situacao || (situacao == m.situacao && m.situacaoQuando.isValid() && when >= m.situacaoQuando))
+    if (situacao < m.situacao ||
+        (situacao == m.situacao && m.situacaoQuando.isValid() && when >= m.situacaoQuando))
         return;
     m.situacao = situacao;
     m.situacaoQuando = when;
@@ -71,14 +72,22 @@ void fillIfEmpty(QString& field, const QString& value) {
 } // namespace
 
 MessageJoiner::Changes MessageJoiner::add(QList<Record> records) {
-    std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
-        if (a.quando != b.quando)
-            return a.quando < b.quando;
-        return eventOrder(a.evento) < eventOrder(b.evento);
+    // Sorted by index, so that the records themselves stay where they are.
+    struct Order {
+        qint64 when;
+        int evento;
+        qsizetype index;
+    };
+    QList<Order> order;
+    order.reserve(records.size());
+    for (qsizetype i = 0; i < records.size(); ++i)
+        order.append({records[i].quando.toMSecsSinceEpoch(), eventOrder(records[i].evento), i});
+    std::stable_sort(order.begin(), order.end(), [](const Order& a, const Order& b) {
+        return a.when != b.when ? a.when < b.when : a.evento < b.evento;
     });
     Changes changes;
-    for (const Record& record : std::as_const(records))
-        changes.changed.insert(addOne(record, changes));
+    for (const Order& o : std::as_const(order))
+        changes.changed.insert(addOne(records[o.index], o.when, changes));
     for (const quint32 key : std::as_const(changes.removed))
         changes.changed.remove(key);
     return changes;
@@ -110,29 +119,33 @@ QString MessageJoiner::intern(const QString& text) {
     return text;
 }
 
-quint32 MessageJoiner::newMessage(const Record& record, Changes& changes) {
+quint32 MessageJoiner::newMessage(const Record& record, qint64 when, Changes& changes) {
     Slot slot;
     slot.message.key = quint32(m_slots.size() + 1);
     slot.message.quando = record.quando;
+    slot.when = when;
     m_slots.append(slot);
     ++m_alive;
     const quint32 key = slot.message.key;
-    apply(key, record, record.evento == eventoEntregueAoRelay || !isWhatsAppMessageLine(record));
+    apply(key, record, when, record.evento == eventoEntregueAoRelay || !isWhatsAppMessageLine(record));
     changes.changed.insert(key);
     indexFile(key);
     return key;
 }
 
-void MessageJoiner::apply(quint32 key, const Record& r, bool fromNotifier) {
+void MessageJoiner::apply(quint32 key, const Record& r, qint64 when, bool fromNotifier) {
     Slot& slot = m_slots[key - 1];
     SentMessage& m = slot.message;
-    if (r.quando < m.quando && !slot.anchored)
+    if (when < slot.when && !slot.anchored) {
         m.quando = r.quando;
+        slot.when = when;
+    }
     // The notifier knows the customer and the letter, and when it was sent; the relay only what
     // it took, on its own clock.
     if (fromNotifier && r.evento == eventoEntregueAoRelay) {
         slot.anchored = true;
         m.quando = r.quando;
+        slot.when = when;
         if (!r.cliente.isEmpty())
             m.cliente = intern(r.cliente);
         if (!r.assunto.isEmpty())
@@ -165,9 +178,8 @@ void MessageJoiner::indexFile(quint32 key) {
     QList<quint32>& list = m_byFile[m.arquivo];
     if (list.contains(key))
         return;
-    const auto at = std::upper_bound(list.begin(), list.end(), m.quando, [this](const QDateTime& when, quint32 k) {
-        return when < m_slots[k - 1].message.quando;
-    });
+    const auto at = std::upper_bound(list.begin(), list.end(), m_slots[key - 1].when,
+                                     [this](qint64 when, quint32 k) { return when < m_slots[k - 1].when; });
     list.insert(at, key);
 }
 
@@ -186,16 +198,16 @@ void MessageJoiner::unindexFile(quint32 key) {
 // The letter of the record's hand-off file that a relay line belongs to: the nearest one handed
 // over before it (allowing for the writers' clocks), unless the relay already took that one and
 // this line is another take.
-quint32 MessageJoiner::letterFor(const Record& record, bool takenLine) const {
+quint32 MessageJoiner::letterFor(const Record& record, qint64 when, bool takenLine) const {
     const auto it = m_byFile.constFind(record.arquivo);
     if (record.arquivo.isEmpty() || it == m_byFile.constEnd())
         return 0;
-    const QDateTime latest = record.quando.addMSecs(clockSkewMs);
+    const qint64 latest = when + clockSkewMs;
     for (auto k = it->crbegin(); k != it->crend(); ++k) {
         const Slot& slot = m_slots[*k - 1];
-        if (slot.message.quando > latest)
+        if (slot.when > latest)
             continue;
-        if (slot.message.quando.msecsTo(record.quando) > queueLimitMs)
+        if (when - slot.when > queueLimitMs)
             return 0;
         if (takenLine && slot.taken && (record.id.isEmpty() || slot.message.id != record.id))
             return 0;
@@ -207,16 +219,16 @@ quint32 MessageJoiner::letterFor(const Record& record, bool takenLine) const {
 // The relay's lines of the record's file that came before their "entregue-ao-relay" line was seen:
 // the earliest message of that file not yet joined to a letter, taken after this hand-over (allowing
 // for the clocks) and before the file's next letter.
-quint32 MessageJoiner::unanchoredFor(const Record& record) const {
+quint32 MessageJoiner::unanchoredFor(const Record& record, qint64 when) const {
     const auto it = m_byFile.constFind(record.arquivo);
     if (record.arquivo.isEmpty() || it == m_byFile.constEnd())
         return 0;
-    const QDateTime earliest = record.quando.addMSecs(-clockSkewMs);
+    const qint64 earliest = when - clockSkewMs;
     for (const quint32 k : *it) {
         const Slot& slot = m_slots[k - 1];
-        if (slot.message.quando < earliest)
+        if (slot.when < earliest)
             continue;
-        if (slot.anchored || record.quando.msecsTo(slot.message.quando) > queueLimitMs)
+        if (slot.anchored || slot.when - when > queueLimitMs)
             return 0;
         return k;
     }
@@ -235,10 +247,10 @@ quint32 MessageJoiner::merge(quint32 into, quint32 from, Changes& changes) {
     unindexFile(into);
     SentMessage& m = target.message;
     const SentMessage& s = source.message;
-    if (source.anchored && !target.anchored)
+    if (!target.anchored && source.when < target.when) {
         m.quando = s.quando;
-    else if (s.quando < m.quando && !target.anchored)
-        m.quando = s.quando;
+        target.when = source.when;
+    }
     fillIfEmpty(m.canal, s.canal);
     fillIfEmpty(m.cliente, s.cliente);
     fillIfEmpty(m.assunto, s.assunto);
@@ -261,35 +273,41 @@ quint32 MessageJoiner::merge(quint32 into, quint32 from, Changes& changes) {
     return into;
 }
 
-quint32 MessageJoiner::addOne(const Record& record, Changes& changes) {
+quint32 MessageJoiner::addOne(const Record& record, qint64 when, Changes& changes) {
     if (!isWhatsAppMessageLine(record))
-        return newMessage(record, changes);
+        return newMessage(record, when, changes);
 
     if (record.evento == eventoEntregueAoRelay) {
-        if (const quint32 early = unanchoredFor(record)) {
+        if (const quint32 early = unanchoredFor(record, when)) {
             unindexFile(early);
-            apply(early, record, true);
+            apply(early, record, when, true);
             indexFile(early);
             return early;
         }
-        return newMessage(record, changes);
+        return newMessage(record, when, changes);
     }
 
     const bool takenLine = isTakenLine(record);
     const quint32 byId = record.id.isEmpty() ? 0 : m_byId.value(record.id);
-    quint32 key = letterFor(record, takenLine);
+    quint32 key = letterFor(record, when, takenLine);
     if (key && byId)
         key = merge(key, byId, changes);
     else if (!key)
         key = byId;
     if (!key)
-        key = newMessage(record, changes);
+        key = newMessage(record, when, changes);
     else {
-        unindexFile(key);
-        apply(key, record, false);
-        indexFile(key);
+        const qint64 before = m_slots[key - 1].when;
+        if (when < before && !m_slots[key - 1].anchored) {
+            unindexFile(key);
+            apply(key, record, when, false);
+            indexFile(key);
+        } else {
+            apply(key, record, when, false);
+            indexFile(key); // an acknowledgement's message may learn its file only now
+        }
     }
-    if (!record.id.isEmpty())
+    if (!record.id.isEmpty() && m_slots[key - 1].message.id == record.id)
         m_byId.insert(record.id, key);
     return key;
 }

@@ -42,13 +42,15 @@ private:
         bool alive = true;
         bool anchored = false; // a notifier's "entregue-ao-relay" line is part of it
         bool taken = false;    // the relay took it, or gave it up ("enviado", "nao-enviado", "sem-whatsapp")
+        qint64 when = 0;       // message.quando in milliseconds since the epoch
     };
 
-    quint32 addOne(const History::Record& record, Changes& changes);
-    quint32 newMessage(const History::Record& record, Changes& changes);
-    quint32 letterFor(const History::Record& record, bool takenLine) const;
-    quint32 unanchoredFor(const History::Record& record) const;
-    void apply(quint32 key, const History::Record& record, bool fromNotifier);
+    // `when` is the record's time in milliseconds since the epoch.
+    quint32 addOne(const History::Record& record, qint64 when, Changes& changes);
+    quint32 newMessage(const History::Record& record, qint64 when, Changes& changes);
+    quint32 letterFor(const History::Record& record, qint64 when, bool takenLine) const;
+    quint32 unanchoredFor(const History::Record& record, qint64 when) const;
+    void apply(quint32 key, const History::Record& record, qint64 when, bool fromNotifier);
     quint32 merge(quint32 into, quint32 from, Changes& changes);
     void indexFile(quint32 key);
     void unindexFile(quint32 key);

@@ -20,7 +20,7 @@ enum class Situacao : quint8 {
 // One row of the history: one message (a letter, a document, an e-mail, an SMS) with its latest
 // state, or a customer's request to stop or to come back.
 struct SentMessage {
-    quint32 key = 0; // stable while the history is open
+    quint32 key = 0;  // stable while the history is open
     QDateTime quando; // when it was handed over or sent: its earliest line
     QString canal;    // History::canal*
     QString cliente;
@@ -38,9 +38,9 @@ struct SentMessage {
     // "Enviado", "Entregue às hh:mm", "Lido às hh:mm", "Não enviado: <motivo>", "Não entregue",
     // "Sem WhatsApp", "Pediu para não receber".
     QString situacaoText() const;
-    QString canalText() const;       // "WhatsApp", "E-mail", "SMS"
-    QString destinoText() const;     // a Brazilian number as "(11) 98765-4321"
-    QString dataHoraText() const;    // "14/12/2026 13:20"
+    QString canalText() const;          // "WhatsApp", "E-mail", "SMS"
+    QString destinoText() const;        // a Brazilian number as "(11) 98765-4321"
+    QString dataHoraText() const;       // "14/12/2026 13:20"
     QString estacaoUsuarioText() const; // "CAIXA1/ana"
 };
 

@@ -62,7 +62,8 @@ bool SentMessagesFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) con
         }
         return false;
     }
-    return m.cliente.contains(m_search, Qt::CaseInsensitive) || m.destino.contains(m_search, Qt::CaseInsensitive);
+    return m.cliente.contains(m_search, Qt::CaseInsensitive) ||
+           m.destino.contains(m_search, Qt::CaseInsensitive);
 }
 
 bool SentMessagesFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {
@@ -84,7 +85,8 @@ bool SentMessagesFilter::lessThan(const QModelIndex& left, const QModelIndex& ri
         order = a.destino.compare(b.destino, Qt::CaseInsensitive);
         break;
     default:
-        order = SentMessagesModel::text(a, column).compare(SentMessagesModel::text(b, column), Qt::CaseInsensitive);
+        order = SentMessagesModel::text(a, column).compare(SentMessagesModel::text(b, column),
+                                                           Qt::CaseInsensitive);
         break;
     }
     if (order != 0)

@@ -42,7 +42,8 @@ TfrmHistorico::TfrmHistorico(QString installation, Clock& clock, Prompt& prompt,
     , m_loader(m_installation)
     , m_refresh(clock, refreshMs, this) {
     setWindowTitle(kTitle);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMinMaxButtonsHint);
     resize(980, 520);
 
     m_canal = new QComboBox(this);
@@ -126,7 +127,9 @@ TfrmHistorico::~TfrmHistorico() = default;
 void TfrmHistorico::openFor(const HistoryCustomer& customer, std::optional<HistoryFocus> focus) {
     m_customer = customer;
     m_focus = std::move(focus);
-    setWindowTitle(customer.isEveryone() || customer.nome.isEmpty() ? kTitle : kTitle + QStringLiteral(" - ") + customer.nome);
+    setWindowTitle(customer.isEveryone() || customer.nome.isEmpty()
+                       ? kTitle
+                       : kTitle + QStringLiteral(" - ") + customer.nome);
     m_model.clear();
     m_unreadableCount = 0;
     m_loader.start(customer);
@@ -186,8 +189,9 @@ void TfrmHistorico::selectFocus() {
     int found = -1;
     for (int row = 0; row < m_model.rowCount(); ++row) {
         const SentMessage& m = m_model.message(row);
-        const bool same = (!m_focus->id.isEmpty() && m.id == m_focus->id) ||
-                          (m_focus->id.isEmpty() && !m_focus->arquivo.isEmpty() && m.arquivo == m_focus->arquivo);
+        const bool same =
+            (!m_focus->id.isEmpty() && m.id == m_focus->id) ||
+            (m_focus->id.isEmpty() && !m_focus->arquivo.isEmpty() && m.arquivo == m_focus->arquivo);
         if (same && (found < 0 || m_model.message(found).quando < m.quando))
             found = row;
     }
@@ -196,7 +200,8 @@ void TfrmHistorico::selectFocus() {
     const QModelIndex index = m_filter.mapFromSource(m_model.index(found, 0));
     if (!index.isValid())
         return;
-    m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
     m_grid->scrollTo(index);
     if (!m_loader.loading())
         m_focus.reset();

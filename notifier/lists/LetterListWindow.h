@@ -49,8 +49,9 @@ public:
     // The history of the customer of `row`; with no row, the user is asked to pick one.
     void openHistory(int row) {
         if (row < 0 || row >= m_list.model().rowCount()) {
-            m_list.context().prompt.message(Prompt::Icon::Warning, QStringLiteral(u"ATENÇÃO"),
-                                            QStringLiteral(u"Selecione o cliente para ver o histórico de envios!"));
+            m_list.context().prompt.message(
+                Prompt::Icon::Warning, QStringLiteral(u"ATENÇÃO"),
+                QStringLiteral(u"Selecione o cliente para ver o histórico de envios!"));
             return;
         }
         if (m_openHistory)
@@ -85,7 +86,8 @@ protected:
         m_historico = new QAction(QStringLiteral(u"Histórico de envios"), m_grid);
         m_grid->addAction(m_historico);
         m_grid->viewport()->installEventFilter(this);
-        connect(m_btnHistorico, &QToolButton::clicked, this, [this] { openHistory(m_grid->currentIndex().row()); });
+        connect(m_btnHistorico, &QToolButton::clicked, this,
+                [this] { openHistory(m_grid->currentIndex().row()); });
         connect(m_historico, &QAction::triggered, this, [this] { openHistory(m_menuRow); });
     }
 

@@ -3,6 +3,7 @@
 #include "ScriptedPrompt.h"
 #include "TempInstall.h"
 
+#include "common/history/HistoryFiles.h"
 #include "common/platform/CopyDataChannel.h"
 #include "common/platform/RelayStateFile.h"
 #include "common/process/ProcessTable.h"
@@ -12,7 +13,6 @@
 #include "notifier/core/ListWindows.h"
 #include "notifier/core/SingleInstance.h"
 #include "notifier/history/HistoryOpener.h"
-#include "common/history/HistoryFiles.h"
 #include "notifier/tray/PopupWindow.h"
 #include "notifier/tray/TfrmPrincipal.h"
 
@@ -48,7 +48,9 @@ class FakeHistory final : public HistoryOpener {
 public:
     void openAll() override { opened << u"all"_qs; }
     void openCustomer(const HistoryCustomer& customer) override { opened << customer.nome; }
-    void openMessage(const HistoryFocus& focus) override { opened << focus.customer.telefones.value(0) + u' ' + focus.id; }
+    void openMessage(const HistoryFocus& focus) override {
+        opened << focus.customer.telefones.value(0) + u' ' + focus.id;
+    }
     QStringList opened;
 };
 
@@ -609,8 +611,9 @@ TEST_F(MainWindowTest, ADocumentOfThisWorkstationNotDeliveredGivesOneRedPopupTha
         trouble(u"m1"_qs, u"5511987654321"_qs, "nao-entregue");
         clock.advance(5000);
         ASSERT_NE(principal->currentPopup(), nullptr);
-        EXPECT_EQ(popupText(*principal),
-                  u"Documento não entregue pelo WhatsAPP a (11) 98765-4321\rClique aqui para ver o histórico!");
+        EXPECT_EQ(
+            popupText(*principal),
+            u"Documento não entregue pelo WhatsAPP a (11) 98765-4321\rClique aqui para ver o histórico!");
         EXPECT_EQ(principal->currentPopup()->complemento(), u"vermelho");
         emit principal->currentPopup()->activated(principal->currentPopup()->form());
         EXPECT_EQ(history.opened.last(), u"5511987654321 m1");
@@ -630,7 +633,8 @@ TEST_F(MainWindowTest, ADocumentOfThisWorkstationNotDeliveredGivesOneRedPopupTha
     principal->timerArquivos().start();
     clock.advance(300);
     ASSERT_NE(principal->currentPopup(), nullptr);
-    EXPECT_EQ(popupText(*principal), u"Número sem WhatsApp: (21) 91234-5678\rClique aqui para ver o histórico!");
+    EXPECT_EQ(popupText(*principal),
+              u"Número sem WhatsApp: (21) 91234-5678\rClique aqui para ver o histórico!");
     principal->currentPopup()->close();
     QCoreApplication::processEvents();
     clock.advance(10000);

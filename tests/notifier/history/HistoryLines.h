@@ -16,14 +16,25 @@ inline QDateTime at(const QString& when) {
 // A notifier hands a letter to the relay.
 inline History::Record letter(const QString& when, const QString& arquivo, const QString& destino,
                               const QString& cliente = QStringLiteral("ANA SOUZA")) {
-    return {at(when), QString(History::canalWhatsApp), QString(History::eventoEntregueAoRelay), destino, cliente,
-            QStringLiteral("ANIVER 1"), arquivo, {}, {}, QStringLiteral("CAIXA1"), QStringLiteral("ana")};
+    return {at(when),
+            QString(History::canalWhatsApp),
+            QString(History::eventoEntregueAoRelay),
+            destino,
+            cliente,
+            QStringLiteral("ANIVER 1"),
+            arquivo,
+            {},
+            {},
+            QStringLiteral("CAIXA1"),
+            QStringLiteral("ana")};
 }
 
 // A line of the relay's about a WhatsApp message.
 inline History::Record relay(const QString& when, QLatin1StringView evento, const QString& destino,
                              const QString& arquivo, const QString& id, const QString& motivo = {}) {
-    return {at(when), QString(History::canalWhatsApp), QString(evento), destino, {}, {}, arquivo, id, motivo, {}, {}};
+    return {
+        at(when), QString(History::canalWhatsApp), QString(evento), destino, {}, {}, arquivo, id, motivo, {},
+        {}};
 }
 
 // A relay line about a document the ERP sent from a workstation.
@@ -40,8 +51,17 @@ inline History::Record document(const QString& when, QLatin1StringView evento, c
 // A notifier's e-mail or SMS.
 inline History::Record direct(const QString& when, QLatin1StringView canal, QLatin1StringView evento,
                               const QString& destino, const QString& motivo = {}) {
-    return {at(when), QString(canal), QString(evento), destino, QStringLiteral("ANA SOUZA"),
-            QStringLiteral("Feliz aniversário"), {}, {}, motivo, QStringLiteral("CAIXA1"), QStringLiteral("ana")};
+    return {at(when),
+            QString(canal),
+            QString(evento),
+            destino,
+            QStringLiteral("ANA SOUZA"),
+            QStringLiteral("Feliz aniversário"),
+            {},
+            {},
+            motivo,
+            QStringLiteral("CAIXA1"),
+            QStringLiteral("ana")};
 }
 
 inline void write(const QString& installation, const QString& origin, const History::Record& record) {

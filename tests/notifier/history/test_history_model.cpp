@@ -33,15 +33,16 @@ QStringList column(const QAbstractItemModel& model, int c) {
 class HistoryModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        apply({letter(u"2026-12-14 10:00:00"_qs, u"ANIVER1187654321.ini"_qs, u"1187654321"_qs, u"ANA SOUZA"_qs),
-               relay(u"2026-12-14 10:00:06"_qs, eventoEnviado, u"5511987654321"_qs, u"ANIVER1187654321.ini"_qs,
-                     u"m1"_qs),
-               direct(u"2026-12-10 08:00:00"_qs, canalEmail, eventoNaoEnviado, u"bia@loja.com.br"_qs,
-                      u"550 caixa; \"cheia\""_qs),
-               direct(u"2026-11-20 08:00:00"_qs, canalSms, eventoEnviado, u"5521912345678"_qs),
-               letter(u"2026-12-01 09:00:00"_qs, u"CONTAS2133334444.ini"_qs, u"2133334444"_qs, u"=CARLOS"_qs),
-               relay(u"2026-12-01 09:00:06"_qs, eventoSemWhatsApp, u"552133334444"_qs, u"CONTAS2133334444.ini"_qs,
-                     {})});
+        apply(
+            {letter(u"2026-12-14 10:00:00"_qs, u"ANIVER1187654321.ini"_qs, u"1187654321"_qs, u"ANA SOUZA"_qs),
+             relay(u"2026-12-14 10:00:06"_qs, eventoEnviado, u"5511987654321"_qs, u"ANIVER1187654321.ini"_qs,
+                   u"m1"_qs),
+             direct(u"2026-12-10 08:00:00"_qs, canalEmail, eventoNaoEnviado, u"bia@loja.com.br"_qs,
+                    u"550 caixa; \"cheia\""_qs),
+             direct(u"2026-11-20 08:00:00"_qs, canalSms, eventoEnviado, u"5521912345678"_qs),
+             letter(u"2026-12-01 09:00:00"_qs, u"CONTAS2133334444.ini"_qs, u"2133334444"_qs, u"=CARLOS"_qs),
+             relay(u"2026-12-01 09:00:06"_qs, eventoSemWhatsApp, u"552133334444"_qs,
+                   u"CONTAS2133334444.ini"_qs, {})});
     }
     void apply(const QList<Record>& lines) { model.apply(updateOf(joiner, joiner.add(lines))); }
 
@@ -62,11 +63,13 @@ TEST_F(HistoryModelTest, OneRowPerMessageNewestFirstWithItsColumns) {
     EXPECT_EQ(column(rows, SentMessagesModel::Canal),
               (QStringList{u"WhatsApp"_qs, u"E-mail"_qs, u"WhatsApp"_qs, u"SMS"_qs}));
     EXPECT_EQ(column(rows, SentMessagesModel::Situacao),
-              (QStringList{u"Enviado"_qs, u"Não enviado: 550 caixa; \"cheia\""_qs, u"Sem WhatsApp"_qs, u"Enviado"_qs}));
+              (QStringList{u"Enviado"_qs, u"Não enviado: 550 caixa; \"cheia\""_qs, u"Sem WhatsApp"_qs,
+                           u"Enviado"_qs}));
     EXPECT_EQ(column(rows, SentMessagesModel::Destino),
               (QStringList{u"(11) 8765-4321"_qs, u"bia@loja.com.br"_qs, u"(21) 3333-4444"_qs,
                            u"(21) 91234-5678"_qs}));
-    EXPECT_EQ(rows.headerData(SentMessagesModel::EstacaoUsuario, Qt::Horizontal).toString(), u"Estação/usuário");
+    EXPECT_EQ(rows.headerData(SentMessagesModel::EstacaoUsuario, Qt::Horizontal).toString(),
+              u"Estação/usuário");
 
     // A later line changes the row in place; an orphan acknowledgement that finds its message goes.
     apply({relay(u"2026-12-14 10:30:00"_qs, eventoLido, u"5511987654321"_qs, {}, u"m1"_qs),
@@ -121,11 +124,14 @@ TEST_F(HistoryModelTest, FiltersSearchAndSorting) {
 TEST_F(HistoryModelTest, TheCsvHoldsTheRowsShownAsSpreadsheetsInBrazilOpenThem) {
     rows.setCanal(QString(canalWhatsApp));
     const QByteArray csv = historyCsv(rows);
-    EXPECT_EQ(csv, QByteArray("\xEF\xBB\xBF") +
-                       QStringLiteral(u"Data/hora;Canal;Cliente;Destino;Assunto;Situação;Estação/usuário\r\n"
-                                      u"14/12/2026 10:00;WhatsApp;ANA SOUZA;(11) 8765-4321;ANIVER 1;Enviado;CAIXA1/ana\r\n"
-                                      u"01/12/2026 09:00;WhatsApp;'=CARLOS;(21) 3333-4444;ANIVER 1;Sem WhatsApp;CAIXA1/ana\r\n")
-                           .toUtf8());
+    EXPECT_EQ(
+        csv,
+        QByteArray("\xEF\xBB\xBF") +
+            QStringLiteral(
+                u"Data/hora;Canal;Cliente;Destino;Assunto;Situação;Estação/usuário\r\n"
+                u"14/12/2026 10:00;WhatsApp;ANA SOUZA;(11) 8765-4321;ANIVER 1;Enviado;CAIXA1/ana\r\n"
+                u"01/12/2026 09:00;WhatsApp;'=CARLOS;(21) 3333-4444;ANIVER 1;Sem WhatsApp;CAIXA1/ana\r\n")
+                .toUtf8());
     rows.setCanal(QString(canalEmail));
     EXPECT_TRUE(historyCsv(rows).contains("\"Não enviado: 550 caixa; \"\"cheia\"\"\""));
 }

@@ -41,7 +41,8 @@ protected:
         write(install.folder(), u"relay-LOJA"_qs,
               relay(u"2026-12-13 08:00:06"_qs, eventoEnviado, kNumber, kFile, u"m1"_qs));
         write(install.folder(), u"CAIXA1-ana"_qs,
-              direct(u"2026-12-12 08:00:00"_qs, canalEmail, eventoNaoEnviado, u"ana@x.com"_qs, u"550 recusado"_qs));
+              direct(u"2026-12-12 08:00:00"_qs, canalEmail, eventoNaoEnviado, u"ana@x.com"_qs,
+                     u"550 recusado"_qs));
         write(install.folder(), u"CAIXA1-ana"_qs,
               direct(u"2026-12-12 09:00:00"_qs, canalSms, eventoEnviado, u"5521912345678"_qs));
         QFile file(filePath(install.folder(), u"relay-LOJA"_qs, QDate(2026, 12, 13)));
@@ -108,14 +109,16 @@ TEST_F(HistoryWindowTest, NewLinesShowWithinFiveSecondsWhileOpenAndNothingIsRead
     EXPECT_EQ(window.windowTitle(), u"Histórico de envios - ANA");
     ASSERT_EQ(window.rows().rowCount(), 2);
 
-    write(install.folder(), u"relay-LOJA"_qs, relay(u"2026-12-13 08:30:00"_qs, eventoLido, kNumber, {}, u"m1"_qs));
+    write(install.folder(), u"relay-LOJA"_qs,
+          relay(u"2026-12-13 08:30:00"_qs, eventoLido, kNumber, {}, u"m1"_qs));
     write(install.folder(), u"CAIXA1-ana"_qs,
           direct(u"2026-12-13 09:00:00"_qs, canalSms, eventoEnviado, u"11987654321"_qs));
     write(install.folder(), u"CAIXA1-ana"_qs,
           direct(u"2026-12-13 09:00:00"_qs, canalSms, eventoEnviado, u"5531999999999"_qs));
     clock.advance(5000);
     ASSERT_TRUE(waitUntil([&] { return window.rows().rowCount() == 3; }, 10000));
-    EXPECT_TRUE(waitUntil([&] { return cell(window, 1, SentMessagesModel::Situacao) == u"Lido às 08:30"; }, 10000));
+    EXPECT_TRUE(
+        waitUntil([&] { return cell(window, 1, SentMessagesModel::Situacao) == u"Lido às 08:30"; }, 10000));
 
     window.close();
     EXPECT_FALSE(window.refreshTimer().isActive());
@@ -135,7 +138,7 @@ TEST_F(HistoryWindowTest, ExportWritesTheRowsShown) {
                                                           u"Estação/usuário\r\n"
                                                           u"12/12/2026 09:00;SMS;ANA SOUZA;(21) 91234-5678;"
                                                           u"Feliz aniversário;Enviado;CAIXA1/ana\r\n")
-                                                   .toUtf8());
+                                               .toUtf8());
 
     window.setExportFileChooser([&](QWidget*) { return install.path(u"nao/existe/saida.csv"_qs); });
     window.exportRows();
@@ -154,13 +157,14 @@ TEST_F(HistoryWindowTest, APopupOpensTheHistoryOnItsMessage) {
 }
 
 TEST_F(HistoryWindowTest, TheListsOpenTheHistoryOfARowByItsButtonAndItsMenu) {
-    install.writeFile(u"Aniversariantes.txt"_qs,
-                      ansiLines({u"13/12/2026|LOJA X"_qs, u"ANA LIMA|13/12/1990|(11) 98765-4321|1133334444||ana@x.com"_qs,
-                                 u"JOSÉ SÁ|20/12/1985|011 97777-6666|||jose@x.com"_qs, QString()}));
-    install.writeFile(u"ContasaReceb.txt"_qs,
-                      ansiLines({u"13/12/2026|LOJA X"_qs,
-                                 u"12/12/2026|MARIA SOUZA|100,00|BOLETO|123|456|BANCO A|3|(11) 98765-4321"_qs,
-                                 QString()}));
+    install.writeFile(
+        u"Aniversariantes.txt"_qs,
+        ansiLines({u"13/12/2026|LOJA X"_qs, u"ANA LIMA|13/12/1990|(11) 98765-4321|1133334444||ana@x.com"_qs,
+                   u"JOSÉ SÁ|20/12/1985|011 97777-6666|||jose@x.com"_qs, QString()}));
+    install.writeFile(
+        u"ContasaReceb.txt"_qs,
+        ansiLines({u"13/12/2026|LOJA X"_qs,
+                   u"12/12/2026|MARIA SOUZA|100,00|BOLETO|123|456|BANCO A|3|(11) 98765-4321"_qs, QString()}));
     QStringList carta;
     QList<HistoryCustomer> opened;
     TfrmNiverCliente birthdays(listContextIn(install, carta, clock, prompt));

@@ -49,7 +49,8 @@ TEST(MessageJoiner, EachKindOfLineGivesItsState) {
     };
     const Record handed = letter(u"2026-12-14 10:00:00"_qs, kFile, u"1187654321"_qs);
     const auto r = [](const char* when, QLatin1StringView evento, const QString& motivo = {}) {
-        return relay(QString::fromLatin1(when), evento, kNumber, kFile, u"true_5511987654321@c.us_3EB0"_qs, motivo);
+        return relay(QString::fromLatin1(when), evento, kNumber, kFile, u"true_5511987654321@c.us_3EB0"_qs,
+                     motivo);
     };
     const QList<Case> cases{
         {"handed over only", {handed}, u"Aguardando envio"_qs, false},
@@ -58,8 +59,10 @@ TEST(MessageJoiner, EachKindOfLineGivesItsState) {
          {handed, r("2026-12-14 10:00:06", eventoEnviado), r("2026-12-14 10:00:09", eventoServidor)},
          u"Enviado"_qs,
          false},
-        {"delivered", {handed, r("2026-12-14 10:00:06", eventoEnviado), r("2026-12-14 10:05:00", eventoEntregue)},
-         u"Entregue às 10:05"_qs, false},
+        {"delivered",
+         {handed, r("2026-12-14 10:00:06", eventoEnviado), r("2026-12-14 10:05:00", eventoEntregue)},
+         u"Entregue às 10:05"_qs,
+         false},
         {"read, its report before the delivery's",
          {handed, r("2026-12-14 10:00:06", eventoEnviado), r("2026-12-14 10:07:00", eventoLido),
           r("2026-12-14 10:05:00", eventoEntregue)},
@@ -70,23 +73,32 @@ TEST(MessageJoiner, EachKindOfLineGivesItsState) {
           r("2026-12-15 11:00:00", eventoEntregue)},
          u"Entregue às 11:00"_qs,
          false},
-        {"not delivered", {handed, r("2026-12-14 10:00:06", eventoEnviado), r("2026-12-15 10:00:07", eventoNaoEntregue)},
-         u"Não entregue"_qs, true},
+        {"not delivered",
+         {handed, r("2026-12-14 10:00:06", eventoEnviado), r("2026-12-15 10:00:07", eventoNaoEntregue)},
+         u"Não entregue"_qs,
+         true},
         {"no account", {handed, r("2026-12-14 10:00:06", eventoSemWhatsApp)}, u"Sem WhatsApp"_qs, true},
-        {"not sent", {handed, r("2026-12-14 10:00:06", eventoNaoEnviado, u"sem conexão"_qs)},
-         u"Não enviado: sem conexão"_qs, true},
+        {"not sent",
+         {handed, r("2026-12-14 10:00:06", eventoNaoEnviado, u"sem conexão"_qs)},
+         u"Não enviado: sem conexão"_qs,
+         true},
         {"opted out",
          {handed, r("2026-12-14 10:00:06", eventoNaoEnviado, u"Cliente pediu para não receber mensagens"_qs)},
          u"Pediu para não receber"_qs,
          true},
-        {"e-mail sent", {direct(u"2026-12-14 10:00:00"_qs, canalEmail, eventoEnviado, u"ana@loja.com.br"_qs)},
-         u"Enviado"_qs, false},
+        {"e-mail sent",
+         {direct(u"2026-12-14 10:00:00"_qs, canalEmail, eventoEnviado, u"ana@loja.com.br"_qs)},
+         u"Enviado"_qs,
+         false},
         {"e-mail refused",
          {direct(u"2026-12-14 10:00:00"_qs, canalEmail, eventoNaoEnviado, u"ana@loja.com.br"_qs,
                  u"550 caixa inexistente"_qs)},
          u"Não enviado: 550 caixa inexistente"_qs,
          true},
-        {"SMS sent", {direct(u"2026-12-14 10:00:00"_qs, canalSms, eventoEnviado, kNumber)}, u"Enviado"_qs, false},
+        {"SMS sent",
+         {direct(u"2026-12-14 10:00:00"_qs, canalSms, eventoEnviado, kNumber)},
+         u"Enviado"_qs,
+         false},
     };
     for (const Case& c : cases) {
         MessageJoiner joiner;
@@ -122,7 +134,8 @@ TEST(MessageJoiner, AnAcknowledgementBeforeItsTakenLineJoinsItLater) {
 
     // In two batches: the acknowledgement stands alone until its message comes, then merges into it.
     MessageJoiner later;
-    const MessageJoiner::Changes first = later.add({relay(u"2026-12-14 10:07:00"_qs, eventoLido, kNumber, {}, u"m1"_qs)});
+    const MessageJoiner::Changes first =
+        later.add({relay(u"2026-12-14 10:07:00"_qs, eventoLido, kNumber, {}, u"m1"_qs)});
     ASSERT_EQ(first.changed.size(), 1);
     const quint32 orphan = *first.changed.begin();
     const MessageJoiner::Changes second =
@@ -138,14 +151,17 @@ TEST(MessageJoiner, ALetterFileNameThatComesBackAYearLaterIsAnotherMessage) {
     TempInstall install;
     const QString folder = install.folder();
     // Last year's letter, read and all.
-    write(folder, u"CAIXA1-ana"_qs, letter(u"2025-12-14 09:00:00"_qs, kFile, u"1187654321"_qs, u"ANA 2025"_qs));
+    write(folder, u"CAIXA1-ana"_qs,
+          letter(u"2025-12-14 09:00:00"_qs, kFile, u"1187654321"_qs, u"ANA 2025"_qs));
     write(folder, u"relay-LOJA"_qs, relay(u"2025-12-14 09:00:06"_qs, eventoEnviado, kNumber, kFile, u"a"_qs));
     write(folder, u"relay-LOJA"_qs, relay(u"2025-12-14 09:30:00"_qs, eventoLido, kNumber, {}, u"a"_qs));
     // This year's, with the relay's clock two minutes behind the workstation's.
-    write(folder, u"CAIXA1-ana"_qs, letter(u"2026-12-14 09:02:00"_qs, kFile, u"1187654321"_qs, u"ANA 2026"_qs));
+    write(folder, u"CAIXA1-ana"_qs,
+          letter(u"2026-12-14 09:02:00"_qs, kFile, u"1187654321"_qs, u"ANA 2026"_qs));
     write(folder, u"relay-LOJA"_qs, relay(u"2026-12-14 09:00:10"_qs, eventoEnviado, kNumber, kFile, u"b"_qs));
     // A letter handed over late on the last day of a month, taken in the next.
-    write(folder, u"CAIXA1-ana"_qs, letter(u"2026-11-30 23:59:00"_qs, u"CONTAS1187654321.ini"_qs, u"1187654321"_qs));
+    write(folder, u"CAIXA1-ana"_qs,
+          letter(u"2026-11-30 23:59:00"_qs, u"CONTAS1187654321.ini"_qs, u"1187654321"_qs));
     write(folder, u"relay-LOJA"_qs,
           relay(u"2026-12-01 00:00:05"_qs, eventoEnviado, kNumber, u"CONTAS1187654321.ini"_qs, u"c"_qs));
     write(folder, u"relay-LOJA"_qs, relay(u"2026-12-01 00:10:00"_qs, eventoEntregue, kNumber, {}, u"c"_qs));
@@ -174,9 +190,12 @@ TEST(HistoryScan, BrokenLinesAreSkippedAndCountedAndAHalfWrittenLastLineWaits) {
     const QString folder = install.folder();
     const QString path = filePath(folder, u"relay-LOJA"_qs, QDate(2026, 12, 14));
     write(folder, u"CAIXA1-ana"_qs, letter(u"2026-12-14 10:00:00"_qs, kFile, u"1187654321"_qs));
-    write(folder, u"relay-LOJA"_qs, relay(u"2026-12-14 10:00:06"_qs, eventoEnviado, kNumber, kFile, u"m1"_qs));
+    write(folder, u"relay-LOJA"_qs,
+          relay(u"2026-12-14 10:00:06"_qs, eventoEnviado, kNumber, kFile, u"m1"_qs));
     appendRaw(path, "not json at all 5511987654321\n");
-    appendRaw(path, "{\"quando\":\"ontem\",\"canal\":\"whatsapp\",\"evento\":\"lido\",\"destino\":\"5511987654321\"}\n");
+    appendRaw(
+        path,
+        "{\"quando\":\"ontem\",\"canal\":\"whatsapp\",\"evento\":\"lido\",\"destino\":\"5511987654321\"}\n");
     appendRaw(path, "[\"5511987654321\"]\n");
     const QByteArray late = toLine(relay(u"2026-12-14 10:09:00"_qs, eventoLido, kNumber, {}, u"m1"_qs));
     appendRaw(path, late.first(30));
