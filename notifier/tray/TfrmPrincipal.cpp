@@ -38,9 +38,8 @@ constexpr int kFirstCheckMs = 15000;
 constexpr int kCheckMs = 200000;
 constexpr int kWatcherMs = 300;
 constexpr int kWatchdogMs = 30000;
-// The result watcher looks at the relays' history lines this often (with its tick, within 5 s), not on
-// every tick.
-constexpr int kTroubleLookMs = 4500;
+// The result watcher looks at the relays' history lines on every 15th tick (4.5 s), not on every one.
+constexpr int kTroubleLookTicks = 15;
 
 // A folder the system refuses to create ends the start-up with the folder and the system's reason.
 void createFolder(const QString& path) {
@@ -355,12 +354,11 @@ void TfrmPrincipal::onResultTick() {
 }
 
 void TfrmPrincipal::lookForDocumentTroubles() {
-    const QDateTime now = m_clock.now();
-    if (m_troublesToTell.isEmpty() && m_lastTroubleLook.isValid() &&
-        m_lastTroubleLook.msecsTo(now) < kTroubleLookMs && m_lastTroubleLook <= now)
+    // Counted in ticks: an idle tick reads no clock and no folder.
+    if (m_troublesToTell.isEmpty() && ++m_ticksSinceTroubleLook < kTroubleLookTicks)
         return;
     if (m_troublesToTell.isEmpty()) {
-        m_lastTroubleLook = now;
+        m_ticksSinceTroubleLook = 0;
         m_troublesToTell = m_troubles.look(m_clock.today());
     }
     if (m_troublesToTell.isEmpty())

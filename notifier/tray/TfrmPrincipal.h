@@ -142,6 +142,6 @@ private:
     WhatsAppMonitor m_whatsApp;
     RelayStartHold m_relayHold;
     DocumentTroubles m_troubles;
-    QDateTime m_lastTroubleLook;
+    int m_ticksSinceTroubleLook = 1 << 20; // the first tick looks
     QList<History::Record> m_troublesToTell;
 };
