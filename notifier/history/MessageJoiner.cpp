@@ -289,11 +289,21 @@ quint32 MessageJoiner::addOne(const Record& record, qint64 when, Changes& change
 
     const bool takenLine = isTakenLine(record);
     const quint32 byId = record.id.isEmpty() ? 0 : m_byId.value(record.id);
-    quint32 key = letterFor(record, when, takenLine);
-    if (key && byId)
-        key = merge(key, byId, changes);
-    else if (!key)
+    quint32 key = 0;
+    if (byId && m_slots[byId - 1].anchored) {
+        // The id decides: a later letter of the same file is another message.
         key = byId;
+    } else {
+        key = letterFor(record, when, takenLine);
+        // A letter the relay sent under another id is another message.
+        if (key && !record.id.isEmpty() && !m_slots[key - 1].message.id.isEmpty() &&
+            m_slots[key - 1].message.id != record.id)
+            key = 0;
+        if (key && byId)
+            key = merge(key, byId, changes);
+        else if (!key)
+            key = byId;
+    }
     if (!key)
         key = newMessage(record, when, changes);
     else {

@@ -92,7 +92,7 @@ TfrmHistorico::TfrmHistorico(QString installation, Clock& clock, Prompt& prompt,
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_grid->horizontalHeader()->setSortIndicator(SentMessagesModel::DataHora, Qt::DescendingOrder);
     m_grid->setSortingEnabled(true);
-    const int widths[] = {110, 70, 180, 120, 170, 160, 130};
+    const int widths[] = {118, 70, 180, 120, 160, 170, 130};
     for (int c = 0; c < SentMessagesModel::ColumnCount; ++c)
         m_grid->setColumnWidth(c, widths[c]);
 

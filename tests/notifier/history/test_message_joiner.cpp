@@ -147,6 +147,25 @@ TEST(MessageJoiner, AnAcknowledgementBeforeItsTakenLineJoinsItLater) {
     EXPECT_EQ(later.messages().first().cliente, u"ANA SOUZA");
 }
 
+TEST(MessageJoiner, AnAcknowledgementGoesToItsOwnLetterWhenTheSameFileWasHandedOverAgain) {
+    MessageJoiner joiner;
+    const QString file = u"CONTAS1187654321.ini"_qs;
+    joiner.add({letter(u"2026-12-01 10:00:00"_qs, file, u"1187654321"_qs, u"PRIMEIRA"_qs),
+                relay(u"2026-12-01 10:00:06"_qs, eventoEnviado, kNumber, file, u"a"_qs),
+                letter(u"2026-12-02 10:00:00"_qs, file, u"1187654321"_qs, u"SEGUNDA"_qs),
+                relay(u"2026-12-02 10:00:06"_qs, eventoEnviado, kNumber, file, u"b"_qs),
+                relay(u"2026-12-03 08:00:00"_qs, eventoLido, kNumber, file, u"a"_qs),
+                relay(u"2026-12-03 09:00:00"_qs, eventoEntregue, kNumber, file, u"c"_qs)});
+    const QList<SentMessage> messages = byTime(joiner.messages());
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages[0].cliente, u"PRIMEIRA");
+    EXPECT_EQ(messages[0].situacaoText(), u"Lido às 08:00");
+    EXPECT_EQ(messages[1].cliente, u"SEGUNDA");
+    EXPECT_EQ(messages[1].situacaoText(), u"Enviado");
+    // An acknowledgement of an id never seen stands alone until its message is read.
+    EXPECT_EQ(messages[2].situacaoText(), u"Entregue às 09:00");
+}
+
 TEST(MessageJoiner, ALetterFileNameThatComesBackAYearLaterIsAnotherMessage) {
     TempInstall install;
     const QString folder = install.folder();
