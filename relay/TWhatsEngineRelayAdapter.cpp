@@ -3,9 +3,12 @@
 #include "common/platform/Clock.h"
 #include "common/platform/UserError.h"
 #include "common/platform/WakeSignal.h"
+#include "relay/engine/ResponseRecords.h"
 #include "relay/engine/TWhatsEngine.h"
 
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 
 namespace {
@@ -49,13 +52,20 @@ TWhatsEngineRelayAdapter::TWhatsEngineRelayAdapter(TWhatsEngine& engine, Clock& 
     m_engine.OnAfterInitialize = [](QObject*) {};
     m_engine.OnGetQrCode = [](QObject*, const TResultQRCodeClass&) {};
     m_engine.OnGetChatList = [](const TChatList&) {};
-    m_engine.OnGetUnReadMessages = [](const TChatList&) {};
+    m_engine.OnGetUnReadMessages = [this](const TChatList& chats) {
+        if (onUnreadMessages)
+            onUnreadMessages(unreadOf(chats));
+    };
     m_engine.OnGetStatus = [](QObject*) {};
     m_engine.OnGetBatteryLevel = [](QObject*) {};
     m_engine.OnIsConnected = [](QObject*, bool) {};
     m_engine.setOnLowBattery([](QObject*) {});
     m_engine.OnGetCheckIsValidNumber = [](QObject*, const QString&, bool) {};
-    m_engine.OnGetIsDelivered = [](QObject*) {};
+    m_engine.OnNewGetNumber = [this](const TReturnCheckNumber& answer) {
+        if (onNumberChecked)
+            onNumberChecked(answer.Fid, answer.Fvalid);
+    };
+    m_engine.OnGetIsDelivered = [this](QObject*) { deliveryReported(); };
     m_engine.OnUpdateJS = [](QObject*) {};
     m_engine.OnErroAndWarning = [](QObject*, const QString&, const QString&) {};
 }
@@ -63,8 +73,11 @@ TWhatsEngineRelayAdapter::TWhatsEngineRelayAdapter(TWhatsEngine& engine, Clock& 
 TWhatsEngineRelayAdapter::~TWhatsEngineRelayAdapter() {
     // The engine may still report while it is destroyed after the relay has gone.
     m_engine.OnGetMyNumber = nullptr;
+    m_engine.OnGetUnReadMessages = nullptr;
     m_engine.OnDisconnected = nullptr;
     m_engine.OnDisconnectedBrute = nullptr;
+    m_engine.OnNewGetNumber = nullptr;
+    m_engine.OnGetIsDelivered = nullptr;
     QObject::disconnect(m_sessionWatch);
 }
 
@@ -151,6 +164,67 @@ SendAnswer TWhatsEngineRelayAdapter::SendFile(const QString& phoneNumber, const 
     return waitTaken(
         [&](TSendDone done) { m_engine.SendFile(phoneNumber, fileName, message, std::move(done)); },
         sendFileTimeoutMs(QFileInfo(fileName.trimmed()).size()), true);
+}
+
+void TWhatsEngineRelayAdapter::GetUnReadMessages() {
+    // The script's call reads the messages and leaves them unread.
+    try {
+        m_engine.GetUnReadMessages();
+    } catch (const std::exception& e) {
+        qCInfo(lcRelayAdapter) << "unread messages not asked for:" << e.what();
+    }
+}
+
+QList<UnreadMessage> TWhatsEngineRelayAdapter::unreadOf(const TChatList& chats) {
+    QList<UnreadMessage> messages;
+    for (const TChatClass& chat : chats.FResult) {
+        const bool group =
+            chat.FIsGroup || chat.FKindTypeNumber == TTypeNumber::TypGroup || chat.FId.endsWith(u"@g.us");
+        for (const TMessagesClass& m : chat.FMessages) {
+            UnreadMessage message;
+            message.id = m.FId;
+            message.from = group || m.FFrom.isEmpty() ? chat.FId : m.FFrom;
+            const bool text = m.FType.isEmpty() || m.FType == u"chat";
+            message.body = text && !m.FIsMedia ? m.FBody : QString();
+            message.fromMe = m.FFromMe;
+            message.group = group;
+            messages.append(message);
+        }
+    }
+    return messages;
+}
+
+void TWhatsEngineRelayAdapter::NewCheckIsValidNumber(const QString& id) {
+    // Not connected, the page would answer nothing: the relay's wait for the answer ends the same.
+    if (!m_shutDown && Auth())
+        m_engine.NewCheckIsValidNumber(id);
+}
+
+void TWhatsEngineRelayAdapter::CheckDelivered() {
+    if (!m_shutDown && Auth())
+        m_engine.CheckDelivered();
+}
+
+void TWhatsEngineRelayAdapter::deliveryReported() {
+    if (!onDeliveryReport)
+        return;
+    // {"result":{"id","contact","status","body"}}
+    const QJsonObject report =
+        QJsonDocument::fromJson(m_engine.IsDelivered().toUtf8()).object().value(u"result"_qs).toObject();
+    if (report.isEmpty())
+        return;
+    const auto text = [](const QJsonValue& value) {
+        if (value.isObject())
+            return value.toObject().value(u"_serialized"_qs).toString();
+        return value.toString();
+    };
+    DeliveryReport delivery;
+    delivery.id = text(report.value(u"id"_qs));
+    delivery.contact = text(report.value(u"contact"_qs));
+    const QJsonValue status = report.value(u"status"_qs);
+    delivery.status = status.isString() ? status.toString().toInt() : status.toInt();
+    delivery.body = report.value(u"body"_qs).toString();
+    onDeliveryReport(delivery);
 }
 
 void TWhatsEngineRelayAdapter::Logtout() {

@@ -10,6 +10,7 @@
 #include <functional>
 
 class Clock;
+class TChatList;
 class TWhatsEngine;
 
 // The relay's view of the real engine. Applies the relay's engine settings (QR code inside the
@@ -31,6 +32,9 @@ public:
     QString MyNumber() const override;
     SendAnswer Send(const QString& phoneNumber, const QString& message, const QString& etapa) override;
     SendAnswer SendFile(const QString& phoneNumber, const QString& fileName, const QString& message) override;
+    void GetUnReadMessages() override;
+    void NewCheckIsValidNumber(const QString& id) override;
+    void CheckDelivered() override;
     void Logtout() override;
     void Disconnect() override;
     void ShutDown() override;
@@ -40,10 +44,16 @@ public:
     void setConsoleCaption(const QString& caption) override;
     void hideConsoleTopPanel() override;
 
+    // The relay's view of an unread-messages record: the messages of every chat, those of groups
+    // marked, a text's body only.
+    static QList<UnreadMessage> unreadOf(const TChatList& chats);
+
 private:
     // The engine only reports a bad number through its error event, which the relay ignores; the
     // intake needs to know at once, so the number is checked here the way the engine checks it.
     void requireWhatsAppId(const QString& number);
+    // The engine's delivery report as the relay reads it.
+    void deliveryReported();
     // Hands a send to the engine and waits, the event loop running, up to `timeoutMs` for the
     // page's answer; woken by the answer itself.
     SendAnswer waitTaken(const std::function<void(TSendDone)>& send, int timeoutMs, bool attachment);

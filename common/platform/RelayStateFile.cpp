@@ -32,6 +32,20 @@ QString oneLine(QString text) {
     return text.trimmed();
 }
 
+// The keys of the counts, and where each goes.
+struct CountKey {
+    const char16_t* key;
+    int Contagens::*field;
+};
+constexpr CountKey countKeys[] = {
+    {u"Enviados24h", &Contagens::enviados},
+    {u"Entregues24h", &Contagens::entregues},
+    {u"Lidos24h", &Contagens::lidos},
+    {u"NaoEntregues24h", &Contagens::naoEntregues},
+    {u"SemWhatsApp24h", &Contagens::semWhatsApp},
+    {u"Descadastrados24h", &Contagens::descadastrados},
+};
+
 // The largest file a reader takes: a state is a few hundred bytes.
 constexpr qint64 maxFileSize = 64 * 1024;
 
@@ -73,15 +87,20 @@ std::optional<Estado> estadoOf(const QString& text) {
 }
 
 QByteArray toBytes(const State& state) {
-    const QStringList lines{u'[' + section + u']',
-                            u"Estado="_qs + estadoText(state.estado),
-                            u"Desde="_qs + dateTimeText(state.desde),
-                            u"Atualizado="_qs + dateTimeText(state.atualizado),
-                            u"Computador="_qs + state.computador,
-                            u"UltimoEnvio="_qs + dateTimeText(state.ultimoEnvio),
-                            u"FilaPendente="_qs + QString::number(state.filaPendente),
-                            u"Sessao="_qs + state.sessao,
-                            u"Erro="_qs + oneLine(state.erro)};
+    QStringList lines{u'[' + section + u']',
+                      u"Estado="_qs + estadoText(state.estado),
+                      u"Desde="_qs + dateTimeText(state.desde),
+                      u"Atualizado="_qs + dateTimeText(state.atualizado),
+                      u"Computador="_qs + state.computador,
+                      u"UltimoEnvio="_qs + dateTimeText(state.ultimoEnvio),
+                      u"FilaPendente="_qs + QString::number(state.filaPendente),
+                      u"Sessao="_qs + state.sessao,
+                      u"Erro="_qs + oneLine(state.erro)};
+    if (state.contagens24h) {
+        for (const CountKey& count : countKeys)
+            lines.append(QString::fromUtf16(count.key) + u'=' +
+                         QString::number((*state.contagens24h).*count.field));
+    }
     return Ansi::encode(QString(lines.join(u"\r\n"_qs) + u"\r\n"_qs));
 }
 
@@ -106,6 +125,16 @@ std::optional<State> parse(QByteArrayView bytes) {
         state.filaPendente = 0;
     state.sessao = value(u"Sessao"_qs);
     state.erro = value(u"Erro"_qs);
+    // Counts are there when the relay wrote the first of their keys; one that does not read is 0.
+    if (IniFile::hasKeyIn(lines, section, QString::fromUtf16(countKeys[0].key))) {
+        Contagens contagens;
+        for (const CountKey& count : countKeys) {
+            bool ok = false;
+            const int n = value(QString::fromUtf16(count.key)).toInt(&ok);
+            contagens.*count.field = ok && n > 0 ? n : 0;
+        }
+        state.contagens24h = contagens;
+    }
     return state;
 }
 

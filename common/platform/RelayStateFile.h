@@ -16,6 +16,18 @@ namespace RelayStateFile {
 // `Reconectando`: the browser went away and the relay is bringing it back; nothing is sent meanwhile.
 enum class Estado { Iniciando, AguardandoLogin, Conectado, Desconectado, Encerrado, Reconectando };
 
+// What the relay's history says of the last 24 hours, counted from its own lines.
+struct Contagens {
+    int enviados = 0;       // taken by the page
+    int entregues = 0;      // delivered to the phone (read ones included)
+    int lidos = 0;          // read
+    int naoEntregues = 0;   // still not delivered 24 h after they were taken
+    int semWhatsApp = 0;    // numbers with no account
+    int descadastrados = 0; // customers who asked not to receive messages
+
+    bool operator==(const Contagens&) const = default;
+};
+
 struct State {
     Estado estado = Estado::Iniciando;
     QDateTime desde;       // when `estado` last changed
@@ -26,6 +38,8 @@ struct State {
     QString sessao;        // this run of the relay: the lease that one relay per installation keeps
     QString
         erro; // why the relay cannot do its work ("o navegador não inicia: ..."); empty when nothing is wrong
+    // Nothing in the file of a relay that does not count (an older one).
+    std::optional<Contagens> contagens24h;
 };
 
 // The line a workstation shows for a state with an error: "Erro: " and the error.

@@ -24,10 +24,21 @@ QString fileNameOf(const QString& path) {
     return path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
 }
 
+// The relay's error file beside a result whose number has no WhatsApp account names the number.
+QString noAccountLine(const QString& path) {
+    QFile file(path + QStringLiteral(".erro.txt"));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxResultSize)
+        return {};
+    const QString line = Ansi::decode(file.readLine()).trimmed();
+    return line.startsWith(u"Número sem WhatsApp:") ? line : QString();
+}
+
 } // namespace
 
 QString failedResultText(const QString& path) {
     const QString plain = QStringLiteral("Falha no envio pelo WhatsAPP\r") + clickLine;
+    if (const QString noAccount = noAccountLine(path); !noAccount.isEmpty())
+        return QStringLiteral("Falha no envio pelo WhatsAPP\r") + noAccount + u'\r' + clickLine;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxResultSize)
         return plain;

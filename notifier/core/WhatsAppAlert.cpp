@@ -2,6 +2,8 @@
 
 #include "common/text/RelayCopyName.h"
 
+#include <QStringList>
+
 namespace {
 
 // "14:05" today, "12/12 14:05" on another day.
@@ -13,6 +15,24 @@ QString sinceText(const QDateTime& at, const QDateTime& now) {
 QString countText(int count) {
     return count == 1 ? QStringLiteral("1 mensagem aguardando")
                       : QStringLiteral("%1 mensagens aguardando").arg(count);
+}
+
+QString plural(int count, const char16_t* one, const char16_t* many) {
+    return QString::number(count) + u' ' + QString::fromUtf16(count == 1 ? one : many);
+}
+
+// "Últimas 24 h: 120 enviadas, 100 entregues, 40 lidas", then only the counts that are not 0 of
+// messages not delivered, numbers without an account and customers who left the list.
+QString countsLine(const RelayStateFile::Contagens& c) {
+    QStringList parts{plural(c.enviados, u"enviada", u"enviadas"),
+                      plural(c.entregues, u"entregue", u"entregues"), plural(c.lidos, u"lida", u"lidas")};
+    if (c.naoEntregues > 0)
+        parts.append(plural(c.naoEntregues, u"não entregue", u"não entregues"));
+    if (c.semWhatsApp > 0)
+        parts.append(plural(c.semWhatsApp, u"sem WhatsApp", u"sem WhatsApp"));
+    if (c.descadastrados > 0)
+        parts.append(plural(c.descadastrados, u"descadastro", u"descadastros"));
+    return QStringLiteral(u"Últimas 24 h: ") + parts.join(u", ");
 }
 
 QString toolTipLine(WhatsAppAlert::Relay relay, const RelayStateFile::State& state, int waiting,
@@ -46,6 +66,9 @@ QString toolTipLine(WhatsAppAlert::Relay relay, const RelayStateFile::State& sta
         line += QStringLiteral(u" — ") + RelayStateFile::erroText(state);
     if (waiting > 0)
         line += QStringLiteral(u" — ") + countText(waiting);
+    // A relay that stopped long ago says nothing of today.
+    if (relay != Relay::Unknown && relay != Relay::NotRunning && state.contagens24h)
+        line += u'\n' + countsLine(*state.contagens24h);
     return line;
 }
 

@@ -33,7 +33,9 @@ public:
     };
 
     struct Outcome {
-        QString toolTipLine;          // empty when the relay package is not installed
+        // Empty when the relay package is not installed; a second line gives the relay's counts of
+        // the last 24 hours when it runs and tells them.
+        QString toolTipLine;
         std::optional<QString> popup; // the warning's text, when one is due now
     };
 

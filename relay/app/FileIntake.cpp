@@ -46,8 +46,12 @@ std::optional<FileIntake::Found> FileIntake::nextFile() {
         HandOff::MessageKind kind;
         QString name;
         std::optional<SendAttempts::Record> record;
+        bool released = false;
     };
     const auto before = [](const Candidate& a, const Candidate& b) {
+        // A message whose account just came in goes on at once, as if its intake had waited.
+        if (a.released != b.released)
+            return a.released;
         if (a.record.has_value() != b.record.has_value())
             return !a.record.has_value();
         if (a.record && a.record->ultima != b.record->ultima)
@@ -70,7 +74,12 @@ std::optional<FileIntake::Found> FileIntake::nextFile() {
         present.insert(name);
         if (awaiting(name))
             continue;
-        Candidate candidate{*kind, name, std::nullopt};
+        if (const auto held = m_heldUntil.constFind(name); held != m_heldUntil.cend()) {
+            if (now < *held)
+                continue;
+            m_heldUntil.erase(held);
+        }
+        Candidate candidate{*kind, name, std::nullopt, m_released.contains(name)};
         if (const auto record = records.constFind(name); record != records.cend()) {
             if (!record->due(now))
                 continue;
@@ -84,8 +93,11 @@ std::optional<FileIntake::Found> FileIntake::nextFile() {
         if (!present.contains(record.key()))
             m_attempts.forget(SendAttempts::fileKey(record.key()));
     }
+    m_released.intersect(present);
+    m_heldUntil.removeIf([&present](const auto& held) { return !present.contains(held.key()); });
     if (!best)
         return std::nullopt;
+    m_released.remove(best->name);
     return Found{best->kind, best->name};
 }
 
@@ -131,17 +143,28 @@ void FileIntake::EnviarMensagemWhatsAPP(const QString& ArquivoNome, const QStrin
     case ReadResult::GaveUp:
         message.read = false;
         fileLetter(message, false);
+        notSent(message, QStringLiteral("o arquivo não pôde ser lido"));
         return;
     case ReadResult::Read:
         break;
     }
-    const QString text = joinLinesCrLf(splitLines(decodeWithByteOrderMark(message.bytes).text));
+    message.numero = HandOff::letterDestination(ArquivoNome);
+    if (letterRefusal) {
+        if (const QString motivo = letterRefusal(ArquivoNome, message.numero); !motivo.isEmpty()) {
+            refuseLetter(message, motivo);
+            return;
+        }
+    }
+    message.text = joinLinesCrLf(splitLines(decodeWithByteOrderMark(message.bytes).text));
+    if (!routed(message))
+        return;
     SendAnswer answer;
     try {
-        answer = m_engine.Send(HandOff::letterDestination(ArquivoNome), text, QString());
+        answer = m_engine.Send(message.to, message.text, QString());
     } catch (const std::exception& e) {
         qCInfo(lcRelay) << "letter refused:" << ArquivoNome << e.what();
         fileLetter(message, false);
+        notSent(message, QString::fromUtf8(e.what()));
         return;
     }
     if (answer.pending()) {
@@ -172,6 +195,8 @@ void FileIntake::answered(const Message& message, PageOutcome outcome) {
     m_attempts.forget(SendAttempts::fileKey(message.name));
     if (onSent)
         onSent();
+    if (onTaken)
+        onTaken(outgoingOf(message), message.to, message.text);
     if (message.kind == HandOff::MessageKind::Document)
         queueAndFile(message, true);
     else
@@ -195,6 +220,7 @@ void FileIntake::notTaken(const Message& message, PageOutcome outcome) {
     const QString filedAs = message.kind == HandOff::MessageKind::Document
                                 ? fileDocumentRead(message, message.notSentPath)
                                 : fileLetter(message, false);
+    notSent(message, motivo);
     if (filedAs.isEmpty())
         return;
     const QString format = QStringLiteral("dd/MM/yyyy HH:mm:ss");
@@ -204,6 +230,16 @@ void FileIntake::notTaken(const Message& message, PageOutcome outcome) {
                              .arg(record.primeira.toString(format), record.ultima.toString(format));
     QString error;
     if (!HandOff::writeFileAtomically(errorFileFor(filedAs), Ansi::encode(text), &error))
+        qCWarning(lcRelay) << "error file not written beside" << filedAs << error;
+}
+
+void FileIntake::refuseLetter(const Message& message, const QString& motivo) {
+    qCInfo(lcRelay) << "letter not sent:" << message.name << motivo;
+    m_attempts.forget(SendAttempts::fileKey(message.name));
+    const QString filedAs = fileLetter(message, false);
+    QString error;
+    if (!filedAs.isEmpty() &&
+        !HandOff::writeFileAtomically(errorFileFor(filedAs), Ansi::encode(QString(motivo + u"\r\n")), &error))
         qCWarning(lcRelay) << "error file not written beside" << filedAs << error;
 }
 
@@ -250,6 +286,7 @@ void FileIntake::EnviaArquivoWhats(const QString& ArquivoNome, const QString& Ar
         return;
     case ReadResult::GaveUp:
         fileDocument(ArqIni, message.notSentPath);
+        notSent(message, QStringLiteral("o arquivo não pôde ser lido"));
         return;
     case ReadResult::Read:
         break;
@@ -266,12 +303,16 @@ void FileIntake::EnviaArquivoWhats(const QString& ArquivoNome, const QString& Ar
     if (decoded.encoding == TextEncoding::Ansi && isValidUtf8(message.bytes))
         mensagem = QString::fromUtf8(Ansi::encode(mensagem));
 
+    message.text = documentText(mensagem);
+    if (!routed(message))
+        return;
     SendAnswer answer;
     try {
-        answer = m_engine.Send(message.numero, documentText(mensagem), QString());
+        answer = m_engine.Send(message.to, message.text, QString());
     } catch (const std::exception& e) {
         qCInfo(lcRelay) << "document refused:" << ArquivoNome << e.what();
         queueAndFile(message, false);
+        notSent(message, QString::fromUtf8(e.what()));
         m_clock.wait(300);
         return;
     }
@@ -318,6 +359,61 @@ void FileIntake::queueAndFile(const Message& message, bool accepted) {
     }
     const bool sent = accepted && (queued > 0 || (message.xml.isEmpty() && message.pdf.isEmpty()));
     fileDocumentRead(message, sent ? message.sentPath : message.notSentPath);
+    if (accepted && !sent)
+        notSent(message, QStringLiteral("os anexos não foram encontrados"));
+}
+
+void FileIntake::releaseHeld() {
+    for (auto it = m_heldUntil.cbegin(); it != m_heldUntil.cend(); ++it)
+        m_released.insert(it.key());
+    m_heldUntil.clear();
+}
+
+FileIntake::Outgoing FileIntake::outgoingOf(const Message& message) {
+    return {message.kind, message.name, message.numero, message.xml, message.pdf};
+}
+
+bool FileIntake::routed(Message& message) {
+    if (!routeFor) {
+        message.to = message.numero;
+        return true;
+    }
+    const AccountChecks::Route route = routeFor(message.numero);
+    switch (route.kind) {
+    case AccountChecks::Route::Kind::Send:
+        message.to = route.id;
+        return true;
+    case AccountChecks::Route::Kind::Wait:
+        qCInfo(lcRelay) << "waits for the account of its number:" << message.name;
+        m_heldUntil.insert(message.name, route.until);
+        return false;
+    case AccountChecks::Route::Kind::NoAccount:
+        fileWithoutAccount(message);
+        return false;
+    }
+    return false;
+}
+
+// Filed as not sent at once: no attempt would reach anybody.
+void FileIntake::fileWithoutAccount(const Message& message) {
+    qCInfo(lcRelay) << "no WhatsApp account for" << message.numero << ":" << message.name;
+    m_attempts.forget(SendAttempts::fileKey(message.name));
+    const QString filedAs = message.kind == HandOff::MessageKind::Document
+                                ? fileDocumentRead(message, message.notSentPath)
+                                : fileLetter(message, false);
+    if (onNoAccount)
+        onNoAccount(outgoingOf(message));
+    if (filedAs.isEmpty())
+        return;
+    QString error;
+    if (!HandOff::writeFileAtomically(errorFileFor(filedAs),
+                                      Ansi::encode(QString(noAccountText(message.numero) + u"\r\n")), &error))
+        qCWarning(lcRelay) << "error file not written beside" << filedAs << error;
+}
+
+void FileIntake::notSent(const Message& message, const QString& motivo) const {
+    if (onNotSent)
+        onNotSent(outgoingOf(message), motivo);
 }
 
 QString FileIntake::fileDocumentRead(const Message& message, const QString& to) {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "common/text/HandOffFiles.h"
+#include "relay/app/AccountChecks.h"
 #include "relay/app/RelayEngine.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -73,12 +76,38 @@ public:
     // The error file written beside a message filed as not sent after the page did not take it.
     static QString errorFileFor(const QString& filedAs) { return filedAs + QStringLiteral(".erro.txt"); }
 
+    // Whether a letter goes, asked before it is sent: empty when it does, else why not. A letter
+    // that does not go is filed as not sent at once, without attempts, its error file saying why.
+    std::function<QString(const QString& arquivo, const QString& destination)> letterRefusal;
     // Called after the engine has taken a text.
     std::function<void()> onSent;
     // The connected session the intake runs in (0 when not connected), for the attempts.
     std::function<qint64()> connectedSession;
     // Called when a message file has just left the hand-off folder, with its hand-off path.
     std::function<void(const QString&)> onFiled;
+    // A message as the records know it: its hand-off file, kind and destination number.
+    struct Outgoing {
+        HandOff::MessageKind kind;
+        QString name;
+        QString numero;
+        QString xml; // a document's attachments
+        QString pdf;
+    };
+    // Where a message to a number goes: the account's id, no account, or not yet. Unset: the
+    // number as it was given.
+    std::function<AccountChecks::Route(const QString& numero)> routeFor;
+    // The page took the text of a message, sent to `to` as `text`.
+    std::function<void(const Outgoing&, const QString& to, const QString& text)> onTaken;
+    // A message was filed as not sent, and why.
+    std::function<void(const Outgoing&, const QString& motivo)> onNotSent;
+    // A message was filed as not sent because its number has no WhatsApp account.
+    std::function<void(const Outgoing&)> onNoAccount;
+    // Messages held for their number's account may be taken again, before any other.
+    void releaseHeld();
+    bool holdsReleased() const { return !m_released.isEmpty(); }
+    // The text of the error file beside a message whose number has no account.
+    static QString noAccountText(const QString& numero) { return u"Número sem WhatsApp: " + numero; }
+
     // Called, inside the document's transaction, for each attachment row queued: its id, the
     // document's name in the hand-off folder and the attachment's kind ("XML" or "PDF").
     std::function<void(qint64 id, const QString& documento, QStringView tipo)> onQueued;
@@ -93,10 +122,12 @@ private:
         QString sentPath;
         QString notSentPath;
         QByteArray bytes;
-        QString numero; // a document's destination and attachments
+        QString numero; // the destination, and a document's attachments
         QString xml;
         QString pdf;
         bool read = true; // false when the file could not be read
+        QString to;       // where the text went: the account's id
+        QString text;
     };
     struct Awaiting {
         Message message;
@@ -112,6 +143,8 @@ private:
     // What follows the page's answer to a message's text.
     void answered(const Message& message, PageOutcome outcome);
     void notTaken(const Message& message, PageOutcome outcome);
+    // Files a letter as not sent at once, its error file saying `motivo`.
+    void refuseLetter(const Message& message, const QString& motivo);
     // Queues a document's attachments when its text was accepted, then files it.
     void queueAndFile(const Message& message, bool accepted);
     // Files a letter as sent or not sent.
@@ -132,6 +165,12 @@ private:
     static QString fileWhatWasRead(const QByteArray& read, const QString& to, const QString& secondChoice);
     void writeErrorFile(const QString& name, const QString& text) const;
     bool awaiting(const QString& name) const;
+    static Outgoing outgoingOf(const Message& message);
+    // Looks up where the message goes (`to`); false when it waits for its number's account or was
+    // filed because there is none.
+    bool routed(Message& message);
+    void fileWithoutAccount(const Message& message);
+    void notSent(const Message& message, const QString& motivo) const;
 
     QString m_folder;
     QString m_pasta;
@@ -139,6 +178,9 @@ private:
     QString m_naoEnviados;
     QString m_errorFolder = QStringLiteral("/logs/");
     QHash<QString, int> m_readFailures;
+    // Messages that wait for their number's account, by hand-off name: not taken before then.
+    QHash<QString, QDateTime> m_heldUntil;
+    QSet<QString> m_released;
     QList<Awaiting> m_awaiting;
     RelayEngine& m_engine;
     FilaProcesso& m_fila;

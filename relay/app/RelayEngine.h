@@ -2,6 +2,7 @@
 
 #include "common/platform/WakeSignal.h"
 
+#include <QList>
 #include <QString>
 
 #include <algorithm>
@@ -14,6 +15,16 @@ enum class PageOutcome {
     Taken,    // the page took it
     NotTaken, // it never ran in the page, or its attachment could not be read
     Refused,  // the page answered that it did not take it
+};
+
+// One delivery report of the page: the message's id, its contact (an id, or a message id that
+// names the contact), its acknowledgement (-1 failed, 1 server, 2 delivered, 3 read, 4 played) and
+// its body as the page keeps it (a text, or a file's name).
+struct DeliveryReport {
+    QString id;
+    QString contact;
+    int status = 0;
+    QString body;
 };
 
 // The answer to one send, shared with the engine: empty while the page may still be running the
@@ -46,6 +57,15 @@ private:
         WakeSignal answered;
     };
     std::shared_ptr<State> m_state;
+};
+
+// A message the page reports as unread.
+struct UnreadMessage {
+    QString id;   // the message's id
+    QString from; // the sender's WhatsApp id ("5511912345678@c.us")
+    QString body; // the text; empty for anything but a text
+    bool fromMe = false;
+    bool group = false; // said in a group rather than in a chat with one contact
 };
 
 // What the relay uses of the WhatsApp Web engine, and nothing more. The program adapts the real
@@ -99,6 +119,21 @@ public:
     [[nodiscard]] virtual SendAnswer SendFile(const QString& phoneNumber, const QString& fileName,
                                               const QString& message) = 0;
 
+    // Asks the page for the unread messages, leaving them unread (the shop's phone still shows
+    // them as new). The answer comes later through onUnreadMessages, as do the new arrivals that the
+    // page reports by itself; a page that cannot be asked answers nothing. Never throws.
+    virtual void GetUnReadMessages() = 0;
+    // Asks the page which account WhatsApp knows under the id `id` (country code, number, "@c.us").
+    // The answer comes through onNumberChecked, with the id asked, or never (not connected, no
+    // answer). Unless the engine says otherwise, a page that knows every number answers at once.
+    virtual void NewCheckIsValidNumber(const QString& id) {
+        if (onNumberChecked)
+            onNumberChecked(id, true);
+    }
+    // Asks the page for the delivery reports that came since it was last asked; each comes through
+    // onDeliveryReport.
+    virtual void CheckDelivered() {}
+
     // Logs the account out, so that the console shows a new QR code.
     virtual void Logtout() = 0;
 
@@ -119,10 +154,15 @@ public:
 
     // Events the relay acts on. The relay also wants the engine to behave as if a handler were
     // set for OnGetAllContactList, OnAfterInjectJS, OnAfterInitialize, OnGetQrCode, OnGetChatList,
-    // OnGetUnReadMessages, OnGetStatus, OnGetBatteryLevel, OnIsConnected, OnLowBattery,
+    // OnGetStatus, OnGetBatteryLevel, OnIsConnected, OnLowBattery,
     // OnGetCheckIsValidNumber, OnGetIsDelivered, OnUpdateJS and OnErroAndWarning (each doing
     // nothing): the adapter installs empty handlers for them.
     std::function<void()> onGetMyNumber;
+    // Unread messages, from GetUnReadMessages or reported by the page; the same message may come
+    // again. Raised from inside the page's console callback: no handler may wait there.
+    std::function<void(const QList<UnreadMessage>& messages)> onUnreadMessages;
+    std::function<void(const QString& id, bool valid)> onNumberChecked;
+    std::function<void(const DeliveryReport& report)> onDeliveryReport;
     std::function<void()> onReconnecting;
     std::function<void()> onDisconnected;
     std::function<void()> onDisconnectedBrute;

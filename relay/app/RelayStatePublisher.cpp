@@ -73,6 +73,8 @@ void RelayStatePublisher::removeLeftovers() {
 void RelayStatePublisher::publish() {
     m_state.atualizado = m_clock.now();
     m_state.filaPendente = m_filaPendente ? m_filaPendente() : 0;
+    if (contagens)
+        m_state.contagens24h = contagens();
     QString error;
     // The hand-off folder may be unreachable for a while; the next write tries again.
     if (!RelayStateFile::write(m_path, m_state, &error))

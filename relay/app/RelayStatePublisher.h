@@ -39,6 +39,10 @@ public:
 
     Timer& refresh() { return m_refresh; }
 
+    // The counts of the last 24 hours, taken each time the file is written; without it the file
+    // carries none.
+    std::function<RelayStateFile::Contagens()> contagens;
+
 private:
     void publish();
     void removeLeftovers();

@@ -36,9 +36,14 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
     , m_processes(std::move(processes))
     , m_intake(programFolder, engine, m_fila, m_attempts, clock)
     , m_notSent(m_fila, m_intake.NaoEnviados())
+    , m_history(programFolder, GetComputerNameFunc(), clock)
+    , m_outcomes(m_sentMessages, m_history, m_notSent, clock)
+    , m_deliveries(m_sentMessages, m_history, engine, clock)
     , m_estado(programFolder + RelayStateFile::fileName(), GetComputerNameFunc(), clock,
                [this] { return m_attempts.openRowCount(); })
     , m_lease(programFolder + RelayStateFile::fileName(), GetComputerNameFunc(), clock)
+    , m_counts(programFolder, m_history.origin())
+    , m_optOut(programFolder, engine, m_fila, clock, [this](const History::Record& r) { writeHistory(r); })
     , m_inicia(clock, 200, this)
     , m_mensagem(clock, 1000, this)
     , m_tmrVerificaArquivos(clock, 6000, this)
@@ -78,6 +83,36 @@ TfrmPrincipalWS::TfrmPrincipalWS(const QString& programFolder, RelayEngine& engi
         m_notSent.add(id, documento, tipo);
     };
     m_queueWrites.changed = [this] { queueWritesChanged(); };
+    m_intake.letterRefusal = [this](const QString& arquivo, const QString& destination) {
+        return m_optOut.letterRefusal(arquivo, destination);
+    };
+    m_estado.contagens = [this] { return m_counts.at(m_clock.now()); };
+    m_accounts.ask = [this](const QString& id) { m_engine.NewCheckIsValidNumber(id); };
+    m_accounts.settled = [this] {
+        m_intake.releaseHeld();
+        // The message that waited for the answer goes on now rather than a tick later.
+        if (m_intake.holdsReleased() && !m_tickRunning && m_tmrVerificaArquivos.isActive())
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!m_tickRunning && !m_finishing && m_tmrVerificaArquivos.isActive())
+                        tmrVerificaArquivosTimer();
+                },
+                Qt::QueuedConnection);
+    };
+    m_engine.onNumberChecked = [this](const QString& id, bool valid) {
+        m_accounts.answered(id, valid, m_clock.now());
+    };
+    m_engine.onDeliveryReport = [this](const DeliveryReport& report) { m_deliveries.report(report); };
+    m_deliveries.notDelivered = [this](const QString& numero) { m_accounts.forget(numero); };
+    m_intake.routeFor = [this](const QString& numero) { return m_accounts.routeFor(numero, m_clock.now()); };
+    m_intake.onTaken = [this](const FileIntake::Outgoing& message, const QString& to, const QString& text) {
+        m_outcomes.textTaken(message, to, text);
+    };
+    m_intake.onNotSent = [this](const FileIntake::Outgoing& message, const QString& motivo) {
+        m_outcomes.notSent(message, motivo);
+    };
+    m_intake.onNoAccount = [this](const FileIntake::Outgoing& message) { m_outcomes.noAccount(message); };
     m_fecharWhats.start();
 }
 
@@ -87,6 +122,17 @@ TfrmPrincipalWS::~TfrmPrincipalWS() {
     m_engine.onDisconnected = nullptr;
     m_engine.onDisconnectedBrute = nullptr;
     m_engine.onBrowserCannotStart = nullptr;
+    m_engine.onNumberChecked = nullptr;
+    m_engine.onDeliveryReport = nullptr;
+}
+
+void TfrmPrincipalWS::createTables() {
+    m_fila.createTable();
+    m_attempts.createTable();
+    m_notSent.createTable();
+    m_accounts.createTable();
+    m_sentMessages.createTable();
+    m_optOut.createTable();
 }
 
 QString TfrmPrincipalWS::expectedExeName(const QString& programFolder) {
@@ -108,9 +154,7 @@ bool TfrmPrincipalWS::FormCreate() {
         m_lease.watch();
         return !m_finishing;
     }
-    m_fila.createTable();
-    m_attempts.createTable();
-    m_notSent.createTable();
+    createTables();
     if (m_processes.countRunning && m_processes.countRunning(m_vnomewhats) >= 4) {
         qCInfo(lcRelay) << "three copies already run:" << m_vnomewhats;
         finishProgram();
@@ -216,6 +260,8 @@ void TfrmPrincipalWS::mensagemTimer() {
     if (m_sessao == 0)
         m_sessao = m_clock.now().toMSecsSinceEpoch();
     m_estado.setEstado(RelayStatePublisher::Estado::Conectado);
+    m_optOut.start();
+    m_deliveries.start();
     try {
         if (m_engine.consoleExists()) {
             m_engine.hideConsole();
@@ -277,32 +323,44 @@ void TfrmPrincipalWS::filamensagemTimer() {
     try {
         m_intake.settleLateAnswers();
         settleLateRowAnswers();
-        const auto row = m_queueWrites.retry() ? rowDue() : std::nullopt;
-        if (row) {
-            try {
-                const SendAnswer answer = m_engine.SendFile(row->telefone, row->arquivo, QString());
-                if (answer.pending()) {
-                    qCInfo(lcRelay) << "queue row" << row->id << "awaits the page's answer";
-                    m_awaitingRows.insert(row->id, {*row, answer});
-                } else {
-                    rowAnswered(*row, *answer.outcome());
-                }
-            } catch (const std::exception& e) {
-                // The number was checked at intake; a row the engine cannot address never goes.
-                qCWarning(lcRelay) << "attachment refused:" << row->arquivo << e.what();
-                giveUpRow(*row, QString::fromUtf8(e.what()), 0);
-            }
-        }
+        if (const auto row = m_queueWrites.retry() ? rowDue() : std::nullopt)
+            sendRow(*row);
     } catch (const std::exception& e) {
         reportError(UserError::textOf(e));
     }
     runNext(rowDue().has_value());
 }
 
-void TfrmPrincipalWS::rowAnswered(const FilaProcesso::Row& row, PageOutcome outcome) {
+void TfrmPrincipalWS::sendRow(const FilaProcesso::Row& row) {
+    const AccountChecks::Route route = m_accounts.routeFor(row.telefone, m_clock.now());
+    if (route.kind == AccountChecks::Route::Kind::Wait) {
+        qCInfo(lcRelay) << "queue row" << row.id << "waits for the account of its number";
+        return;
+    }
+    if (route.kind == AccountChecks::Route::Kind::NoAccount) {
+        giveUpRow(row, FileIntake::noAccountText(row.telefone), 0);
+        return;
+    }
+    try {
+        const SendAnswer answer = m_engine.SendFile(route.id, row.arquivo, QString());
+        if (answer.pending()) {
+            qCInfo(lcRelay) << "queue row" << row.id << "awaits the page's answer";
+            m_awaitingRows.insert(row.id, {row, answer, route.id});
+        } else {
+            rowAnswered(row, *answer.outcome(), route.id);
+        }
+    } catch (const std::exception& e) {
+        // The number was checked at intake; a row the engine cannot address never goes.
+        qCWarning(lcRelay) << "attachment refused:" << row.arquivo << e.what();
+        giveUpRow(row, QString::fromUtf8(e.what()), 0);
+    }
+}
+
+void TfrmPrincipalWS::rowAnswered(const FilaProcesso::Row& row, PageOutcome outcome, const QString& to) {
     if (outcome == PageOutcome::Taken) {
         m_queueWrites.taken(row.id, m_clock.now());
         m_estado.noteSent();
+        m_outcomes.attachmentTaken(row, to);
         return;
     }
     const QString motivo = outcome == PageOutcome::Refused
@@ -320,6 +378,7 @@ void TfrmPrincipalWS::rowAnswered(const FilaProcesso::Row& row, PageOutcome outc
 
 void TfrmPrincipalWS::giveUpRow(const FilaProcesso::Row& row, const QString& motivo, int tentativas) {
     m_attempts.close(SendAttempts::rowKey(row.id), motivo);
+    m_outcomes.attachmentNotSent(row, motivo);
     m_notSent.giveUp(row, motivo, tentativas, m_clock.now(), m_intake.errorFolder());
 }
 
@@ -333,9 +392,7 @@ void TfrmPrincipalWS::queueWritesChanged() {
     if (m_estado.erro().startsWith(prefix))
         m_estado.setErro(QString());
     // Tables that a refusing file could not create at start-up are made now.
-    m_fila.createTable();
-    m_attempts.createTable();
-    m_notSent.createTable();
+    createTables();
 }
 
 void TfrmPrincipalWS::settleLateRowAnswers() {
@@ -346,9 +403,10 @@ void TfrmPrincipalWS::settleLateRowAnswers() {
         }
         const FilaProcesso::Row row = it->row;
         const PageOutcome outcome = *it->answer.outcome();
+        const QString to = it->to;
         it = m_awaitingRows.erase(it);
         qCInfo(lcRelay) << "late answer for queue row" << row.id;
-        rowAnswered(row, outcome);
+        rowAnswered(row, outcome, to);
     }
 }
 
@@ -378,6 +436,8 @@ void TfrmPrincipalWS::reconnectingChanged() {
     m_sessao = 0;
     m_tmrVerificaArquivos.stop();
     m_filamensagem.stop();
+    m_optOut.stop();
+    m_deliveries.stop();
     m_estado.setEstado(RelayStatePublisher::Estado::Reconectando);
 }
 
@@ -395,6 +455,8 @@ void TfrmPrincipalWS::novoLogin() {
         m_engine.showConsole();
         m_engine.Logtout();
         m_sessao = 0;
+        m_optOut.stop();
+        m_deliveries.stop();
         m_estado.setEstado(RelayStatePublisher::Estado::AguardandoLogin);
     } catch (const std::exception& e) {
         reportError(UserError::textOf(e));
@@ -420,6 +482,8 @@ void TfrmPrincipalWS::finishProgram() {
     m_tmrVerificaArquivos.stop();
     m_filamensagem.stop();
     m_fecharWhats.stop();
+    m_optOut.stop();
+    m_deliveries.stop();
     settleLateRowAnswers();
     if (!m_queueWrites.retry())
         qCWarning(lcRelay) << "rows that went to the page and are not recorded go again at the next start:"
@@ -436,6 +500,11 @@ void TfrmPrincipalWS::disconnected() {
     // The state says why the relay stopped: the stop that follows keeps it.
     m_estado.stop(RelayStatePublisher::Estado::Desconectado);
     finishProgram();
+}
+
+void TfrmPrincipalWS::writeHistory(const History::Record& record) {
+    // The history is a record for people; a line it cannot take does not stop the work.
+    m_history.append(record);
 }
 
 void TfrmPrincipalWS::reportError(const QString& text) {

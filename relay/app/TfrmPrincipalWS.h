@@ -1,15 +1,23 @@
 #pragma once
 
+#include "common/history/HistoryFiles.h"
 #include "common/platform/Timer.h"
 #include "common/process/ProcessTable.h"
+#include "relay/app/DailyCounts.h"
+#include "relay/app/AccountChecks.h"
+#include "relay/app/DeliveryReports.h"
 #include "relay/app/FilaProcesso.h"
 #include "relay/app/FileIntake.h"
 #include "relay/app/NotSentAttachments.h"
+#include "relay/app/OptOutReplies.h"
 #include "relay/app/QueueWrites.h"
+#include "relay/app/RelayHistory.h"
 #include "relay/app/RelayLease.h"
+#include "relay/app/RelayOutcomes.h"
 #include "relay/app/RelayStatePublisher.h"
 #include "relay/app/RelayTray.h"
 #include "relay/app/SendAttempts.h"
+#include "relay/app/SentMessages.h"
 
 #include <QHash>
 #include <QObject>
@@ -84,6 +92,12 @@ public:
     RelayTray& tray() { return m_tray; }
     RelayStatePublisher& estado() { return m_estado; }
     RelayLease& lease() { return m_lease; }
+    OptOutReplies& optOut() { return m_optOut; }
+    DailyCounts& counts() { return m_counts; }
+    AccountChecks& accounts() { return m_accounts; }
+    SentMessages& sentMessages() { return m_sentMessages; }
+    DeliveryReports& deliveries() { return m_deliveries; }
+    RelayHistory& history() { return m_history; }
 
 signals:
     void quitRequested();
@@ -92,7 +106,11 @@ private:
     // Ends a tick with exactly one of intake and send loop running.
     void runNext(bool sendLoop);
     // Acts on the page's answer to a row's attachment.
-    void rowAnswered(const FilaProcesso::Row& row, PageOutcome outcome);
+    void rowAnswered(const FilaProcesso::Row& row, PageOutcome outcome, const QString& to);
+    // Hands a due row to the page, at its number's account.
+    void sendRow(const FilaProcesso::Row& row);
+    // The tables beside the queue.
+    void createTables();
     // Closes a row for good and tells the workstation that asked for its document.
     void giveUpRow(const FilaProcesso::Row& row, const QString& motivo, int tentativas);
     // The state file says whether the queue database refuses writes.
@@ -101,6 +119,8 @@ private:
     void disconnected();
     void reconnectingChanged();
     void reportError(const QString& text);
+    // One line of the relay's history file.
+    void writeHistory(const History::Record& record);
     void leaseFree();
     void leaseHeld(const QString& computador);
 
@@ -118,9 +138,16 @@ private:
     QueueWrites m_queueWrites{m_fila, m_attempts};
     FileIntake m_intake;
     NotSentAttachments m_notSent;
+    AccountChecks m_accounts{m_fila};
+    SentMessages m_sentMessages{m_fila};
+    RelayHistory m_history;
+    RelayOutcomes m_outcomes;
+    DeliveryReports m_deliveries;
     RelayTray m_tray;
     RelayStatePublisher m_estado;
     RelayLease m_lease;
+    DailyCounts m_counts;
+    OptOutReplies m_optOut;
     // What start-up does once the lease is this relay's.
     std::function<void()> m_leaseTaken;
     Timer m_inicia;
@@ -132,6 +159,7 @@ private:
     struct AwaitingRow {
         FilaProcesso::Row row;
         SendAnswer answer;
+        QString to;
     };
     QHash<qint64, AwaitingRow> m_awaitingRows;
     // The connected session (when it began, in ms since the epoch); 0 while not connected.

@@ -640,7 +640,10 @@ void ConsoleSession::monitorTick() {
     FTimerMonitoring->stop();
     const QPointer<ConsoleSession> self(this);
     try {
-        if (FOwner && FOwner->authenticated()) {
+        // Until the page's current document has logged in (a browser brought back, a new connection
+        // or a reload), the page has no login to lose: asking it then would end the session while
+        // its login is still on the way.
+        if (FOwner && FOwner->authenticated() && LPaginaId >= 20) {
             if (FMonitorLowBattry && BatteryCheckDue())
                 m_catalogue->GetBatteryLevel();
             m_catalogue->CheckLoggedIn();

@@ -170,3 +170,32 @@ TEST(RelayStateFile, AReaderNeverSeesAHalfFile) {
     EXPECT_GT(reads, 10);
     EXPECT_EQ(whole, reads);
 }
+
+// The counts of the last 24 hours come after the keys older notifiers read, which read on as before;
+// a file without them (an older relay) has none.
+TEST(RelayStateFile, CountsOfTheLastDayAreNewKeysAtTheEnd) {
+    RelayStateFile::State state = sample();
+    EXPECT_FALSE(RelayStateFile::parse(RelayStateFile::toBytes(state))->contagens24h);
+
+    state.contagens24h = RelayStateFile::Contagens{120, 100, 40, 2, 1, 3};
+    const QByteArray bytes = RelayStateFile::toBytes(state);
+    const QByteArray older = RelayStateFile::toBytes(sample());
+    ASSERT_TRUE(bytes.startsWith(older));
+    EXPECT_EQ(bytes.mid(older.size()), QByteArray("Enviados24h=120\r\n"
+                                                  "Entregues24h=100\r\n"
+                                                  "Lidos24h=40\r\n"
+                                                  "NaoEntregues24h=2\r\n"
+                                                  "SemWhatsApp24h=1\r\n"
+                                                  "Descadastrados24h=3\r\n"));
+    const auto back = RelayStateFile::parse(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->contagens24h, state.contagens24h);
+    EXPECT_EQ(back->estado, Estado::AguardandoLogin);
+    EXPECT_EQ(back->filaPendente, 3);
+
+    // A count that does not read is 0; the others stay.
+    const auto bent = RelayStateFile::parse(QByteArray(bytes).replace("Lidos24h=40", "Lidos24h=-4x"));
+    ASSERT_TRUE(bent && bent->contagens24h);
+    EXPECT_EQ(bent->contagens24h->lidos, 0);
+    EXPECT_EQ(bent->contagens24h->entregues, 100);
+}

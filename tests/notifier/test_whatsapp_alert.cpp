@@ -251,4 +251,35 @@ TEST_F(WhatsAppAlertTest, SaysNothingWithoutTheRelayPackage) {
     EXPECT_TRUE(outcome.toolTipLine.isEmpty());
 }
 
+// A running relay that counts gives its last day on a second line; a stopped one or an older one
+// that does not count gives none.
+TEST_F(WhatsAppAlertTest, TooltipTellsTheLastDaysCounts) {
+    const struct {
+        Estado estado;
+        std::optional<RelayStateFile::Contagens> contagens;
+        const char16_t* tooltip;
+    } cases[] = {
+        {Estado::Conectado, RelayStateFile::Contagens{120, 100, 40, 2, 1, 3},
+         u"WhatsApp: conectado\nÚltimas 24 h: 120 enviadas, 100 entregues, 40 lidas, 2 não entregues, "
+         u"1 sem WhatsApp, 3 descadastros"},
+        {Estado::Conectado, RelayStateFile::Contagens{1, 1, 1, 1, 0, 1},
+         u"WhatsApp: conectado\nÚltimas 24 h: 1 enviada, 1 entregue, 1 lida, 1 não entregue, 1 descadastro"},
+        {Estado::Conectado, RelayStateFile::Contagens{},
+         u"WhatsApp: conectado\nÚltimas 24 h: 0 enviadas, 0 entregues, 0 lidas"},
+        {Estado::Conectado, std::nullopt, u"WhatsApp: conectado"},
+        {Estado::Encerrado, RelayStateFile::Contagens{5, 5, 5, 0, 0, 0},
+         u"WhatsApp: Parlomat não está em execução"},
+    };
+    for (const auto& c : cases) {
+        RelayStateFile::State s;
+        s.estado = c.estado;
+        s.desde = clock.now().addSecs(-3600);
+        s.atualizado = clock.now();
+        s.contagens24h = c.contagens;
+        ASSERT_TRUE(RelayStateFile::write(install.path(RelayStateFile::fileName()), s));
+        WhatsAppMonitor monitor(install.folder(), clock);
+        EXPECT_EQ(monitor.look().toolTipLine, QString::fromUtf16(c.tooltip));
+    }
+}
+
 } // namespace

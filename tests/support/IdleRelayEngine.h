@@ -21,6 +21,7 @@ public:
         ++sends;
         return SendAnswer::of(PageOutcome::Taken);
     }
+    void GetUnReadMessages() override {}
     void Logtout() override {}
     void Disconnect() override {}
     void ShutDown() override {}

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -28,9 +29,18 @@
 class FakeRelayEngine final : public RelayEngine {
 public:
     struct Sent {
-        QString number;
-        QString text; // the message, or the file for SendFile
+        QString number; // as the hand-off wrote it: a WhatsApp id goes back to area code and number
+        QString text;   // the message, or the file for SendFile
+        QString to;     // exactly as the relay gave it
     };
+    // "551187654321@c.us" as "1187654321": the form the hand-off files carry.
+    static QString plain(const QString& number) {
+        if (!number.endsWith(u"@c.us"))
+            return number;
+        const QString digits = number.left(number.indexOf(u'@'));
+        return digits.startsWith(u"55") && (digits.size() == 12 || digits.size() == 13) ? digits.mid(2)
+                                                                                        : digits;
+    }
     enum class Page { Takes, NotTaken, Refuses, Late };
 
     bool Auth() override { return connected; }
@@ -48,10 +58,10 @@ public:
     SendAnswer Send(const QString& number, const QString& message, const QString&) override {
         check(number);
         ++sendCalls;
-        ++callsFor[number];
+        ++callsFor[plain(number)];
         if (whilePageIsAsked)
             std::exchange(whilePageIsAsked, {})();
-        return answer({number, message}, texts);
+        return answer({plain(number), message, number}, texts);
     }
     SendAnswer SendFile(const QString& number, const QString& fileName, const QString& message) override {
         if (throwOnSendFile)
@@ -65,7 +75,18 @@ public:
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly) || file.readAll().isEmpty())
             return SendAnswer::of(PageOutcome::NotTaken);
-        return answer({number, fileName}, files);
+        return answer({plain(number), fileName, number}, files);
+    }
+    // Answers at once unless the page is told not to: an id in `noAccount` has none.
+    void NewCheckIsValidNumber(const QString& id) override {
+        checksAsked.append(id);
+        if (answersChecks && onNumberChecked)
+            onNumberChecked(id, !noAccount.contains(id));
+    }
+    void CheckDelivered() override { ++deliveryChecks; }
+    void reportDelivery(const DeliveryReport& report) {
+        if (onDeliveryReport)
+            onDeliveryReport(report);
     }
     // The page answers the calls that were still running; taken ones are recorded.
     void answerLate(PageOutcome outcome) {
@@ -74,6 +95,13 @@ public:
                 (running.file ? files : texts).append(running.sent);
             running.answer.give(outcome);
         }
+    }
+    // The page answers with the messages of `unread` that are still unread, as the real page does
+    // (later, from its console callback).
+    void GetUnReadMessages() override {
+        ++unreadReads;
+        if (onUnreadMessages && !unread.isEmpty())
+            onUnreadMessages(unread);
     }
     void Logtout() override { ++logouts; }
     void Disconnect() override { ++disconnects; }
@@ -114,6 +142,8 @@ public:
     // Runs once, during the next Send, as events do while the real engine waits for the page.
     std::function<void()> whilePageIsAsked;
     int sendCalls = 0;
+    QList<UnreadMessage> unread;
+    int unreadReads = 0;
     bool console = false;
     bool consoleVisible = false;
     bool topPanelHidden = false;
@@ -123,6 +153,10 @@ public:
     int shutdowns = 0;
     QString myNumber;
     QString consoleCaption;
+    bool answersChecks = true;
+    QSet<QString> noAccount; // ids
+    QStringList checksAsked;
+    int deliveryChecks = 0;
     QList<Sent> texts;
     QList<Sent> files;
 

@@ -1,6 +1,7 @@
 #include "../engine/EngineFixture.h"
 
 #include "relay/TWhatsEngineRelayAdapter.h"
+#include "relay/engine/ResponseRecords.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -222,6 +223,44 @@ TEST_F(RelayAdapterTest, EngineEventsReachTheRelayCallbacks) {
     EXPECT_FALSE(engine->OnDisconnectedBrute);
 }
 
+// The page's answer to an account check, and its delivery reports, reach the relay as the relay
+// reads them; neither is asked for while the session is not logged in.
+TEST_F(RelayAdapterTest, AccountChecksAndDeliveryReportsReachTheRelay) {
+    QStringList checked;
+    QList<DeliveryReport> reports;
+    adapter->onNumberChecked = [&](const QString& id, bool valid) {
+        checked << id + (valid ? u" +" : u" -");
+    };
+    adapter->onDeliveryReport = [&](const DeliveryReport& report) { reports << report; };
+    connectedSession();
+    adapter->NewCheckIsValidNumber(kId);
+    adapter->CheckDelivered();
+    EXPECT_TRUE(sentScripts(u"checkNumberStatus"_qs).isEmpty());
+    EXPECT_TRUE(sentScripts(u"getDelivered"_qs).isEmpty());
+
+    console->notify(TTypeHeader::Th_Initialized);
+    ASSERT_TRUE(adapter->Auth());
+    adapter->NewCheckIsValidNumber(kId);
+    const QStringList asked = sentScripts(u"checkNumberStatus"_qs);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains(kId));
+    const auto answer =
+        TClassPadrao::Create<TReturnCheckNumber>(u"{\"id\":\"551198765432@c.us\",\"valid\":false}"_qs);
+    console->records.checkedNumber(*answer);
+    EXPECT_EQ(checked, QStringList{u"551198765432@c.us -"_qs});
+
+    adapter->CheckDelivered();
+    EXPECT_EQ(sentScripts(u"getDelivered"_qs).size(), 1);
+    console->notify(
+        TTypeHeader::Th_getIsDelivered,
+        uR"({"result":{"id":"true_551198765432@c.us_3EB0","contact":"551198765432@c.us","status":3,"body":"oi"}})"_qs);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].id, u"true_551198765432@c.us_3EB0"_qs);
+    EXPECT_EQ(reports[0].contact, u"551198765432@c.us"_qs);
+    EXPECT_EQ(reports[0].status, 3);
+    EXPECT_EQ(reports[0].body, u"oi"_qs);
+}
+
 // A browser brought back after a crash: the session is not connected from the crash until the
 // recovered page has the script again, whatever the console announces meanwhile. A new document
 // (a logout) is no recovery.
@@ -277,4 +316,35 @@ TEST_F(RelayAdapterTest, ConsoleCallsNeedAConsoleAndShowIt) {
     EXPECT_EQ(console->caption, u"Parlomat / 1198765432");
     EXPECT_TRUE(console->topPanelHidden);
     EXPECT_FALSE(console->showing);
+}
+
+// The relay reads the unread replies without marking them read, and sees each message with its
+// sender, its text and whether it came from a group.
+TEST_F(RelayAdapterTest, UnreadMessagesAreAskedForWithoutMarkingThemReadAndPassedOn) {
+    ASSERT_NO_FATAL_FAILURE(connectedSession());
+    adapter->GetUnReadMessages();
+    const QStringList scripts = sentScripts(u"WAPI."_qs);
+    EXPECT_EQ(scripts.filter(u"WAPI.getUnreadMessages("_qs).size(), 1) << scripts.join(u'\n').toStdString();
+    EXPECT_TRUE(scripts.filter(u"sendSeen"_qs).isEmpty());
+
+    QList<UnreadMessage> seen;
+    adapter->onUnreadMessages = [&seen](const QList<UnreadMessage>& messages) { seen = messages; };
+    const auto chats = TClassPadrao::Create<TChatList>(QStringLiteral(
+        R"({"result":[{"id":"5511912345678@c.us","kind":"chat","isGroup":false,"messages":[)"
+        R"({"id":"false_5511912345678@c.us_3EB0A","body":"Sair!","type":"chat","from":"5511912345678@c.us","fromMe":false},)"
+        R"({"id":"true_5511912345678@c.us_3EB0B","body":"oi","type":"chat","from":"5511987654321@c.us","fromMe":true},)"
+        R"({"id":"false_5511912345678@c.us_3EB0C","type":"image","caption":"sair","isMedia":true,"from":"5511912345678@c.us"}]},)"
+        R"({"id":"120363025246125486@g.us","kind":"group","isGroup":true,"messages":[)"
+        R"({"id":"false_120363025246125486@g.us_3EB0D","body":"sair","type":"chat","from":"120363025246125486@g.us"}]}]})"));
+    ASSERT_TRUE(engine->OnGetUnReadMessages);
+    engine->OnGetUnReadMessages(*chats);
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen[0].id, u"false_5511912345678@c.us_3EB0A"_qs);
+    EXPECT_EQ(seen[0].from, u"5511912345678@c.us"_qs);
+    EXPECT_EQ(seen[0].body, u"Sair!"_qs);
+    EXPECT_FALSE(seen[0].fromMe || seen[0].group);
+    EXPECT_TRUE(seen[1].fromMe);
+    EXPECT_TRUE(seen[2].body.isEmpty()); // a picture's caption is no reply
+    EXPECT_TRUE(seen[3].group);
+    EXPECT_EQ(seen[3].from, u"120363025246125486@g.us"_qs);
 }

@@ -141,7 +141,9 @@ TEST_F(ConsoleOnStandIn, ABrowserKilledComesBackWithItsLoginOrEndsTheSessionForA
         EXPECT_TRUE(owner.state.isRecovering()) << "the session counts as connected while it recovers";
     };
 
-    // The login kept in the profile: the page logs in again by itself, and stays.
+    // The login kept in the profile: the page logs in again by itself, and stays, however long it
+    // takes to learn that its login holds: the session is not taken for lost meanwhile.
+    server.request(u"control/session-check?delay=7000"_qs, true);
     ASSERT_NO_FATAL_FAILURE(killBrowser());
     ASSERT_TRUE(waitUntil([this] { return announced(TTypeHeader::Th_Connected); }, 30000));
     EXPECT_FALSE(waitUntil([&] { return lost > 0; }, kLimitMs + 2000))
