@@ -360,6 +360,11 @@ void TfrmPrincipal::lookForDocumentTroubles() {
     if (m_troublesToTell.isEmpty()) {
         m_ticksSinceTroubleLook = 0;
         m_troublesToTell = m_troubles.look(m_clock.today());
+        // A document with no WhatsApp account is also filed as not sent: where the relay runs, the
+        // result watcher's red pop-up names its number already.
+        if (m_relayPid != 0)
+            m_troublesToTell.removeIf(
+                [](const History::Record& r) { return r.evento == History::eventoSemWhatsApp; });
     }
     if (m_troublesToTell.isEmpty())
         return;
