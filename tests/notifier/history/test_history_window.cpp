@@ -5,10 +5,14 @@
 #include "ScriptedPrompt.h"
 #include "TempInstall.h"
 
+#include "common/process/ProcessTable.h"
+#include "common/text/RelayCopyName.h"
 #include "notifier/historywindow/HistoryWindows.h"
 #include "notifier/historywindow/TfrmHistorico.h"
+#include "notifier/lists/CustomerListWindows.h"
 #include "notifier/lists/TfrmContasReceber.h"
 #include "notifier/lists/TfrmNiverCliente.h"
+#include "notifier/tray/TfrmPrincipal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -199,4 +203,67 @@ TEST_F(HistoryWindowTest, TheListsOpenTheHistoryOfARowByItsButtonAndItsMenu) {
     ASSERT_EQ(opened.size(), 3);
     EXPECT_EQ(opened[2].nome, u"MARIA SOUZA");
     EXPECT_EQ(opened[2].telefones, QStringList{u"(11) 98765-4321"_qs});
+}
+
+// The program's own wiring: the tray menu and the birthday list open the one history window, which
+// shows every state from the lines both programs write.
+TEST_F(HistoryWindowTest, TheTrayAndTheListsOpenOneWindowThatShowsEveryState) {
+    const QString number = u"5511987654321"_qs;
+    const auto letterTo = [&](const char* when, const QString& file, const QString& cliente) {
+        write(install.folder(), u"CAIXA1-ana"_qs,
+              letter(QString::fromLatin1(when), file, u"1187654321"_qs, cliente));
+    };
+    const auto relayLine = [&](const char* when, QLatin1StringView evento, const QString& file,
+                               const QString& id, const QString& motivo = {}) {
+        write(install.folder(), u"relay-LOJA"_qs,
+              relay(QString::fromLatin1(when), evento, number, file, id, motivo));
+    };
+    letterTo("2026-12-01 10:00:00", u"ANIVER1187654321.ini"_qs, u"ANA LIMA"_qs);
+    relayLine("2026-12-01 10:00:06", eventoEnviado, u"ANIVER1187654321.ini"_qs, {});
+    relayLine("2026-12-01 10:03:00", eventoEntregue, u"ANIVER1187654321.ini"_qs, u"w1"_qs);
+    letterTo("2026-12-02 10:00:00", u"CONTAS1187654321.ini"_qs, u"ANA LIMA"_qs);
+    relayLine("2026-12-02 10:00:06", eventoEnviado, u"CONTAS1187654321.ini"_qs, {});
+    relayLine("2026-12-02 10:01:00", eventoServidor, u"CONTAS1187654321.ini"_qs, u"w2"_qs);
+    relayLine("2026-12-02 11:15:00", eventoLido, u"CONTAS1187654321.ini"_qs, u"w2"_qs);
+    letterTo("2026-12-05 10:00:00", u"CONTAS1187654321.ini"_qs, u"ANA LIMA"_qs);
+    relayLine("2026-12-05 10:00:06", eventoEnviado, u"CONTAS1187654321.ini"_qs, {});
+    relayLine("2026-12-06 10:00:07", eventoNaoEntregue, u"CONTAS1187654321.ini"_qs, u"w3"_qs);
+    write(install.folder(), u"relay-LOJA"_qs,
+          document(u"2026-12-07 10:00:00"_qs, eventoSemWhatsApp, number, u"ArquivoEnvio_9.ini"_qs, {},
+                   u"CAIXA1"_qs, u"ana"_qs));
+    letterTo("2026-12-08 10:00:00", u"ANIVER1187654321.ini"_qs, u"ANA LIMA"_qs);
+    relayLine("2026-12-08 10:00:06", eventoNaoEnviado, u"ANIVER1187654321.ini"_qs, {},
+              u"Cliente pediu para não receber mensagens"_qs);
+    install.writeFile(u"Aniversariantes.txt"_qs,
+                      ansiLines({u"13/12/2026|LOJA X"_qs,
+                                 u"ANA LIMA|13/12/1990|(11) 98765-4321|||ana@x.com"_qs, QString()}));
+
+    install.writeFile(relayCopyName(install.folder()), "copy");
+    TfrmPrincipal principal(install.folder(), clock, prompt);
+    CustomerListWindows lists(principal);
+    HistoryWindows history(install.folder(), clock, prompt);
+    principal.setListWindows(&lists);
+    principal.setHistoryOpener(&history);
+    lists.setHistoryOpener([&](const HistoryCustomer& customer) { history.openCustomer(customer); });
+    ASSERT_TRUE(principal.startUp());
+
+    principal.tray().action(QStringLiteral(u"Histórico de envios"))->trigger();
+    ASSERT_TRUE(history.window() && loaded(*history.window()));
+    EXPECT_EQ(history.window()->rows().rowCount(), 8); // with the three of every test
+
+    principal.tray().action(u"Aniversariantes"_qs)->trigger();
+    ASSERT_TRUE(lists.niverCliente());
+    lists.niverCliente()->btnHistorico()->click();
+    TfrmHistorico& window = *history.window();
+    ASSERT_TRUE(loaded(window));
+    EXPECT_EQ(window.windowTitle(), u"Histórico de envios - ANA LIMA");
+    QStringList states;
+    for (int row = 0; row < window.rows().rowCount(); ++row)
+        states << cell(window, row, SentMessagesModel::Situacao);
+    EXPECT_EQ(states, (QStringList{u"Enviado"_qs, u"Não enviado: 550 recusado"_qs,
+                                   u"Pediu para não receber"_qs, u"Sem WhatsApp"_qs, u"Não entregue"_qs,
+                                   u"Lido às 11:15"_qs, u"Entregue às 10:03"_qs}));
+    lists.niverCliente()->close();
+    window.close();
+    killtask(relayCopyName(install.folder()));
 }
