@@ -5,6 +5,7 @@
 #include "notifier/core/CrashLog.h"
 #include "notifier/core/NotifierTitles.h"
 #include "notifier/core/SingleInstance.h"
+#include "notifier/historywindow/HistoryWindows.h"
 #include "notifier/lists/CustomerListWindows.h"
 #include "notifier/settings/SettingsWindows.h"
 #include "notifier/tray/ActivityTrail.h"
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
     MessageBoxPrompt prompt;
     TfrmPrincipal principal(folder, clock, prompt);
     CustomerListWindows windows(principal);
+    HistoryWindows history(folder, clock, prompt);
+    principal.setHistoryOpener(&history);
+    windows.setHistoryOpener([&history](const HistoryCustomer& customer) { history.openCustomer(customer); });
     SettingsWindows settings(principal);
     windows.setSettingsOpener([&settings] { settings.openFromTray(); });
     windows.setListSettingsOpener([&settings] { settings.openFromList(); });

@@ -14,6 +14,8 @@ QString formName(FormTarget target) {
         return QStringLiteral("Enviados");
     case FormTarget::NaoEnviados:
         return QStringLiteral("NaoEnviados");
+    case FormTarget::Historico:
+        return QStringLiteral("Historico");
     }
     return {};
 }

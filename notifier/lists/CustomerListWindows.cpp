@@ -33,13 +33,17 @@ ListContext CustomerListWindows::context() {
 void CustomerListWindows::open(FormTarget form) {
     switch (form) {
     case FormTarget::NiverCliente:
-        if (!m_niverCliente)
+        if (!m_niverCliente) {
             m_niverCliente = std::make_unique<TfrmNiverCliente>(context());
+            m_niverCliente->setHistoryOpener(historyOpener());
+        }
         m_niverCliente->openList();
         break;
     case FormTarget::ContasReceber:
-        if (!m_contasReceber)
+        if (!m_contasReceber) {
             m_contasReceber = std::make_unique<TfrmContasReceber>(context());
+            m_contasReceber->setHistoryOpener(historyOpener());
+        }
         m_contasReceber->openList();
         break;
     case FormTarget::ContasPagar:
@@ -58,8 +62,18 @@ void CustomerListWindows::open(FormTarget form) {
         break;
     case FormTarget::Enviados:
     case FormTarget::NaoEnviados:
+    case FormTarget::Historico:
         break;
     }
+}
+
+std::function<void(const HistoryCustomer&)> CustomerListWindows::historyOpener() {
+    return [this](const HistoryCustomer& customer) {
+        if (m_historyOpener)
+            m_historyOpener(customer);
+        else
+            qCInfo(lcLists) << "no history window to open";
+    };
 }
 
 void CustomerListWindows::openRentals() {

@@ -14,6 +14,7 @@ class TfrmNiverCliente;
 class TfrmContasReceber;
 class TfrmContasPagar;
 class TformLocacoes;
+struct HistoryCustomer;
 struct ListContext;
 
 // The list windows that the main window opens from its menu and pop-ups. Birthdays, receivables
@@ -34,6 +35,11 @@ public:
     void setSettingsOpener(std::function<void()> opener) { m_settingsOpener = std::move(opener); }
     // The lists open a dialog of their own; without one they open the tray's.
     void setListSettingsOpener(std::function<void()> opener) { m_listSettingsOpener = std::move(opener); }
+    // The send history lives in its own module; the birthday and receivables lists open it through
+    // this, for the customer of a row.
+    void setHistoryOpener(std::function<void(const HistoryCustomer&)> opener) {
+        m_historyOpener = std::move(opener);
+    }
 
     // The windows as they are now; null before first use (rentals: while none is open).
     TfrmNiverCliente* niverCliente() const { return m_niverCliente.get(); }
@@ -43,6 +49,7 @@ public:
 
 private:
     ListContext context();
+    std::function<void(const HistoryCustomer&)> historyOpener();
     void openRentals();
     // Opens the dialog that the lists' "WhatsApp não está configurado" question asks for.
     void listSettings();
@@ -52,6 +59,7 @@ private:
     QStringList m_carta;
     std::function<void()> m_settingsOpener;
     std::function<void()> m_listSettingsOpener;
+    std::function<void(const HistoryCustomer&)> m_historyOpener;
     std::unique_ptr<TfrmNiverCliente> m_niverCliente;
     std::unique_ptr<TfrmContasReceber> m_contasReceber;
     std::unique_ptr<TfrmContasPagar> m_contasPagar;

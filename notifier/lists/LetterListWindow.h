@@ -1,10 +1,13 @@
 #pragma once
 
+#include "common/platform/Prompt.h"
 #include "notifier/core/ErrorReport.h"
 #include "notifier/lists/ListContext.h"
 #include "notifier/lists/ListGrid.h"
+#include "notifier/lists/ListHistory.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -36,6 +39,24 @@ public:
     QToolButton* btnWhatsApp() const { return m_btnWhatsApp; }
     QAction* marcarTodos() const { return m_menu.marcarTodos; }
     QAction* desmarcarTodos() const { return m_menu.desmarcarTodos; }
+    QToolButton* btnHistorico() const { return m_btnHistorico; }
+    QAction* historico() const { return m_historico; }
+
+    // How "Histórico de envios" opens a customer's history; nothing happens without one.
+    void setHistoryOpener(std::function<void(const HistoryCustomer&)> opener) {
+        m_openHistory = std::move(opener);
+    }
+    // The history of the customer of `row`; with no row, the user is asked to pick one.
+    void openHistory(int row) {
+        if (row < 0 || row >= m_list.model().rowCount()) {
+            m_list.context().prompt.message(
+                Prompt::Icon::Warning, QStringLiteral(u"ATENÇÃO"),
+                QStringLiteral(u"Selecione o cliente para ver o histórico de envios!"));
+            return;
+        }
+        if (m_openHistory)
+            m_openHistory(historyCustomer(m_list.model().record(row)));
+    }
 
 protected:
     LetterListWindow(ListContext context, QWidget* parent)
@@ -56,6 +77,25 @@ protected:
         connect(m_btnWhatsApp, &QToolButton::clicked, this,
                 [this] { runSend([this] { m_list.enviarWhatsApp(); }); });
         m_sendButtons << m_btnWhatsApp;
+    }
+
+    // "Histórico de envios": `button` opens the current row's customer, the grid's pop-up menu the
+    // customer of the row under the pointer.
+    void wireHistory(QToolButton* button) {
+        m_btnHistorico = button;
+        m_historico = new QAction(QStringLiteral(u"Histórico de envios"), m_grid);
+        m_grid->addAction(m_historico);
+        m_grid->viewport()->installEventFilter(this);
+        connect(m_btnHistorico, &QToolButton::clicked, this,
+                [this] { openHistory(m_grid->currentIndex().row()); });
+        connect(m_historico, &QAction::triggered, this, [this] { openHistory(m_menuRow); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The menu's entries act on the row it was opened on.
+        if (m_grid && watched == m_grid->viewport() && event->type() == QEvent::ContextMenu)
+            m_menuRow = m_grid->indexAt(static_cast<QContextMenuEvent*>(event)->pos()).row();
+        return QDialog::eventFilter(watched, event);
     }
 
     // Another send button of the window, disabled with the others while any send runs.
@@ -98,4 +138,8 @@ private:
     int m_currentColumn = 0;
     ListGrid::Menu m_menu;
     QList<QToolButton*> m_sendButtons;
+    QToolButton* m_btnHistorico = nullptr;
+    QAction* m_historico = nullptr;
+    int m_menuRow = -1;
+    std::function<void(const HistoryCustomer&)> m_openHistory;
 };

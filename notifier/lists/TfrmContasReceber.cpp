@@ -17,6 +17,8 @@ TfrmContasReceber::TfrmContasReceber(ListContext context, QWidget* parent)
                                           QStringLiteral("Enviar SMS aos contatos selecionados"),
                                           ListGrid::Picture::WhatsApp, 100, 95);
     buttons->addWidget(whatsApp);
+    auto* historico = historyButton(panel, 95);
+    buttons->addWidget(historico);
     buttons->addStretch();
 
     auto* grid = new QTableView(this);
@@ -27,4 +29,5 @@ TfrmContasReceber::TfrmContasReceber(ListContext context, QWidget* parent)
     layout->addWidget(grid);
 
     wire(grid, whatsApp, ReceivablesModel::Selecao, ReceivablesModel::Data);
+    wireHistory(historico);
 }

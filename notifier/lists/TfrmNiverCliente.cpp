@@ -34,6 +34,8 @@ TfrmNiverCliente::TfrmNiverCliente(ListContext context, QWidget* parent)
     buttons->addWidget(m_btnEmail);
     buttons->addWidget(m_btnSMS);
     buttons->addWidget(whatsApp);
+    auto* historico = historyButton(panel, 80);
+    buttons->addWidget(historico);
     buttons->addStretch();
 
     m_group = new QGroupBox(QStringLiteral("Aniversariantes  "), this);
@@ -49,6 +51,7 @@ TfrmNiverCliente::TfrmNiverCliente(ListContext context, QWidget* parent)
     layout->addWidget(m_group);
 
     wire(grid, whatsApp, BirthdayModel::Selecao, BirthdayModel::Nome);
+    wireHistory(historico);
     addSendButton(m_btnEmail);
     addSendButton(m_btnSMS);
     connect(m_btnEmail, &QToolButton::clicked, this, &TfrmNiverCliente::enviarEmail);

@@ -19,6 +19,7 @@
 #include "notifier/core/FailedResultText.h"
 #include "notifier/core/ListWindows.h"
 #include "notifier/core/NotifierTitles.h"
+#include "notifier/history/HistoryOpener.h"
 #include "notifier/tray/ExecExplorer.h"
 #include "notifier/tray/PopupWindow.h"
 
@@ -37,6 +38,8 @@ constexpr int kFirstCheckMs = 15000;
 constexpr int kCheckMs = 200000;
 constexpr int kWatcherMs = 300;
 constexpr int kWatchdogMs = 30000;
+// The result watcher looks at the relays' history lines on every 15th tick (4.5 s), not on every one.
+constexpr int kTroubleLookTicks = 15;
 
 // A folder the system refuses to create ends the start-up with the folder and the system's reason.
 void createFolder(const QString& path) {
@@ -72,7 +75,8 @@ TfrmPrincipal::TfrmPrincipal(const QString& folder, Clock& clock, Prompt& prompt
     , m_failedFolder(folder + HandOff::notSentFolder())
     , m_copyData([this](const QByteArray& block) { return WMCopyData(block); })
     , m_whatsApp(folder, clock)
-    , m_relayHold(GetComputerNameFunc()) {
+    , m_relayHold(GetComputerNameFunc())
+    , m_troubles(folder, GetComputerNameFunc(), GetWindowsUsername()) {
     setWindowTitle(NotifierTitles::window());
     connect(&m_timerNotificacao, &Timer::timeout, this,
             [this] { runReportingErrors(m_prompt, [this] { onCheckTick(); }); });
@@ -94,6 +98,10 @@ TfrmPrincipal::TfrmPrincipal(const QString& folder, Clock& clock, Prompt& prompt
             [this] { runReportingErrors(m_prompt, [this] { openForm(FormTarget::ContasReceber, true); }); });
     connect(&m_tray, &TrayIcon::locacoesChosen, this,
             [this] { runReportingErrors(m_prompt, [this] { openForm(FormTarget::Locacoes, false); }); });
+    connect(&m_tray, &TrayIcon::historicoChosen, this, [this] {
+        if (m_history)
+            runReportingErrors(m_prompt, [this] { m_history->openAll(); });
+    });
     connect(&m_tray, &TrayIcon::configuracaoChosen, this, [this] {
         if (m_windows)
             runReportingErrors(m_prompt, [this] { m_windows->openSettings(); });
@@ -231,6 +239,9 @@ void TfrmPrincipal::MostraPopUp(const QString& titulo, const QString& mensagem, 
 }
 
 void TfrmPrincipal::onPopupActivated(FormTarget form) {
+    // A history pop-up opens its own message (lookForDocumentTroubles).
+    if (form == FormTarget::Historico)
+        return;
     if (form == FormTarget::Enviados)
         ExecExplorer(Enviados, true, true);
     else if (form == FormTarget::NaoEnviados)
@@ -338,7 +349,36 @@ void TfrmPrincipal::onResultTick() {
             announceFirstResult(m_failedFolder, failedResultText, FormTarget::NaoEnviados,
                                 QStringLiteral("vermelho"));
     }
+    lookForDocumentTroubles();
     m_timerArquivos.start();
+}
+
+void TfrmPrincipal::lookForDocumentTroubles() {
+    // Counted in ticks: an idle tick reads no clock and no folder.
+    if (m_troublesToTell.isEmpty() && ++m_ticksSinceTroubleLook < kTroubleLookTicks)
+        return;
+    if (m_troublesToTell.isEmpty()) {
+        m_ticksSinceTroubleLook = 0;
+        m_troublesToTell = m_troubles.look(m_clock.today());
+        // A document with no WhatsApp account is also filed as not sent: where the relay runs, the
+        // result watcher's red pop-up names its number already.
+        if (m_relayPid != 0)
+            m_troublesToTell.removeIf(
+                [](const History::Record& r) { return r.evento == History::eventoSemWhatsApp; });
+    }
+    if (m_troublesToTell.isEmpty())
+        return;
+    // One a tick, as results are.
+    const History::Record trouble = m_troublesToTell.takeFirst();
+    MostraPopUp(NotifierTitles::popup(), DocumentTroubles::popupText(trouble), FormTarget::Historico, true,
+                QStringLiteral("vermelho"));
+    if (!m_popup)
+        return;
+    HistoryFocus focus{HistoryCustomer{trouble.cliente, {trouble.destino}, {}}, trouble.id, trouble.arquivo};
+    connect(m_popup, &PopupWindow::activated, this, [this, focus] {
+        if (m_history)
+            runReportingErrors(m_prompt, [this, &focus] { m_history->openMessage(focus); });
+    });
 }
 
 void TfrmPrincipal::lookAtWhatsApp() {

@@ -10,6 +10,7 @@
 #include "notifier/core/RelayStartHold.h"
 #include "notifier/core/ResultFolder.h"
 #include "notifier/core/WhatsAppMonitor.h"
+#include "notifier/history/DocumentTroubles.h"
 #include "notifier/tray/NotificationSound.h"
 #include "notifier/tray/TrayIcon.h"
 
@@ -20,6 +21,7 @@
 
 #include <functional>
 
+class HistoryOpener;
 class ListWindows;
 class PopupWindow;
 
@@ -37,6 +39,7 @@ public:
     bool startUp();
 
     void setListWindows(ListWindows* windows) { m_windows = windows; }
+    void setHistoryOpener(HistoryOpener* history) { m_history = history; }
 
     // Settings file routines; `arquivo` is a file name in the notifier's folder. Writing rewrites
     // the file under its lock (LockedIniFile) and throws FileError, leaving the file as it was, when
@@ -106,6 +109,9 @@ private:
     bool runCheck(int kind);
     bool relayRunning();
     void lookAtWhatsApp();
+    // The documents of this workstation that came back not delivered or with no WhatsApp account:
+    // one red pop-up each, which opens the history on that message.
+    void lookForDocumentTroubles();
     // `textOf` gives the pop-up's text for the result at a path.
     bool announceFirstResult(ResultFolder& folder, const std::function<QString(const QString&)>& textOf,
                              FormTarget form, const QString& picture);
@@ -123,6 +129,7 @@ private:
     Timer m_whatsAppLook;
     int m_tag = 2;
     ListWindows* m_windows = nullptr;
+    HistoryOpener* m_history = nullptr;
     QPointer<PopupWindow> m_popup;
     // Every pop-up still open: each deletes itself when it closes; those left go with the window,
     // as they run on its clock.
@@ -134,4 +141,7 @@ private:
     CopyDataServer m_copyData;
     WhatsAppMonitor m_whatsApp;
     RelayStartHold m_relayHold;
+    DocumentTroubles m_troubles;
+    int m_ticksSinceTroubleLook = 1 << 20; // the first tick looks
+    QList<History::Record> m_troublesToTell;
 };

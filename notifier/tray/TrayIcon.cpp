@@ -14,6 +14,8 @@ TrayIcon::TrayIcon(QObject* parent)
             &TrayIcon::contasReceberChosen);
     connect(m_menu.addAction(QStringLiteral(u"Locações")), &QAction::triggered, this,
             &TrayIcon::locacoesChosen);
+    connect(m_menu.addAction(QStringLiteral(u"Histórico de envios")), &QAction::triggered, this,
+            &TrayIcon::historicoChosen);
     m_menu.addSeparator();
     connect(m_menu.addAction(QStringLiteral("Configuração de Email e SMS")), &QAction::triggered, this,
             &TrayIcon::configuracaoChosen);

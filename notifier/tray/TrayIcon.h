@@ -31,6 +31,7 @@ signals:
     void contasPagarChosen();
     void contasReceberChosen();
     void locacoesChosen();
+    void historicoChosen();
     void configuracaoChosen();
     void soundChosen();
     void sairChosen();

@@ -3,6 +3,7 @@
 #include "ScriptedPrompt.h"
 #include "TempInstall.h"
 
+#include "common/history/HistoryFiles.h"
 #include "common/platform/CopyDataChannel.h"
 #include "common/platform/RelayStateFile.h"
 #include "common/process/ProcessTable.h"
@@ -11,6 +12,7 @@
 #include "notifier/core/DefaultLetters.h"
 #include "notifier/core/ListWindows.h"
 #include "notifier/core/SingleInstance.h"
+#include "notifier/history/HistoryOpener.h"
 #include "notifier/tray/PopupWindow.h"
 #include "notifier/tray/TfrmPrincipal.h"
 
@@ -40,6 +42,16 @@ public:
     void openSettings() override { opened << u"settings"_qs; }
     QStringList opened;
     bool blocking = false;
+};
+
+class FakeHistory final : public HistoryOpener {
+public:
+    void openAll() override { opened << u"all"_qs; }
+    void openCustomer(const HistoryCustomer& customer) override { opened << customer.nome; }
+    void openMessage(const HistoryFocus& focus) override {
+        opened << focus.customer.telefones.value(0) + u' ' + focus.id;
+    }
+    QStringList opened;
 };
 
 QByteArray file(const QString& path) {
@@ -571,4 +583,61 @@ TEST_F(MainWindowTest, TheNotifierWarnsInRedOnceWhenLettersWaitForARelayThatDoes
     EXPECT_EQ(principal->currentPopup(), nullptr);
     EXPECT_TRUE(principal->whatsAppLook().isActive());
     EXPECT_FALSE(principal->timerArquivos().isActive());
+}
+
+TEST_F(MainWindowTest, ADocumentOfThisWorkstationNotDeliveredGivesOneRedPopupThatOpensItsHistory) {
+    FakeHistory history;
+    const auto trouble = [&](const QString& id, const QString& number, const char* evento) {
+        History::Record r;
+        r.quando = clock.now();
+        r.canal = History::canalWhatsApp;
+        r.evento = QString::fromLatin1(evento);
+        r.destino = number;
+        r.arquivo = u"ArquivoEnvio_"_qs + id + u".ini";
+        r.id = id;
+        r.estacao = GetComputerNameFunc();
+        r.usuario = GetWindowsUsername();
+        History::Writer(install.folder(), u"relay-LOJA"_qs).append(r);
+    };
+    {
+        auto principal = start();
+        principal->setHistoryOpener(&history);
+        principal->tray().action(QStringLiteral(u"Histórico de envios"))->trigger();
+        EXPECT_EQ(history.opened, QStringList{u"all"_qs});
+        principal->timerArquivos().start();
+        clock.advance(300);
+        EXPECT_EQ(principal->currentPopup(), nullptr);
+
+        trouble(u"m1"_qs, u"5511987654321"_qs, "nao-entregue");
+        clock.advance(5000);
+        ASSERT_NE(principal->currentPopup(), nullptr);
+        EXPECT_EQ(
+            popupText(*principal),
+            u"Documento não entregue pelo WhatsAPP a (11) 98765-4321\rClique aqui para ver o histórico!");
+        EXPECT_EQ(principal->currentPopup()->complemento(), u"vermelho");
+        emit principal->currentPopup()->activated(principal->currentPopup()->form());
+        EXPECT_EQ(history.opened.last(), u"5511987654321 m1");
+        EXPECT_TRUE(windows.opened.isEmpty());
+        principal->currentPopup()->close();
+        QCoreApplication::processEvents();
+
+        // The relay says it again: no second pop-up.
+        trouble(u"m1"_qs, u"5511987654321"_qs, "nao-entregue");
+        clock.advance(10000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(principal->currentPopup(), nullptr);
+    }
+    // Nor after a restart; what came meanwhile is told.
+    trouble(u"m2"_qs, u"5521912345678"_qs, "sem-whatsapp");
+    auto principal = start();
+    principal->timerArquivos().start();
+    clock.advance(300);
+    ASSERT_NE(principal->currentPopup(), nullptr);
+    EXPECT_EQ(popupText(*principal),
+              u"Número sem WhatsApp: (21) 91234-5678\rClique aqui para ver o histórico!");
+    principal->currentPopup()->close();
+    QCoreApplication::processEvents();
+    clock.advance(10000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(principal->currentPopup(), nullptr);
 }
