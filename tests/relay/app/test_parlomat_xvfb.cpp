@@ -6,9 +6,9 @@
 #include "WhatsAppStandIn.h"
 
 #include "common/history/HistoryFiles.h"
+#include "common/history/HistoryReader.h"
 #include "common/platform/RelayStateFile.h"
 #include "common/process/ProcessTable.h"
-#include "common/history/HistoryReader.h"
 #include "common/text/RelayCopyName.h"
 
 #include <QDir>
