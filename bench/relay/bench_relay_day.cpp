@@ -10,10 +10,12 @@
 // message went missing or twice, 2 when the memory grew by more than 10 % between message 300 and
 // the last.
 //
-// Usage: bench_relay_day [--letters n] [--documents n] [--recipients n] [--out folder]
+// Usage: bench_relay_day [--letters n] [--documents n] [--recipients n] [--known] [--out folder]
 //
 // By default every message goes to a customer of its own, so the page gains a chat per message, as
-// WhatsApp Web does for a new contact; --recipients n sends to n customers over and over.
+// WhatsApp Web does for a new contact, and the relay asks the page for each new number's account
+// before its first message; --recipients n sends to n customers over and over. With --known, every
+// number's account is known before the run, so no message waits for a check.
 #include "bench/LoggingPrompt.h"
 #include "bench/engine/ProcessTreeMemory.h"
 
@@ -165,7 +167,7 @@ public:
         m_engine.Loaded();
     }
 
-    bool run(int letters, int documents, int recipients, const QString& out) {
+    bool run(int letters, int documents, int recipients, bool known, const QString& out) {
         if (!m_laidOut)
             return fail("the stand-in server did not start");
         TfrmPrincipalWS window(m_install.folder(), m_adapter, m_clock, m_prompt,
@@ -187,6 +189,15 @@ public:
 
         const int total = letters + documents;
         const int every = documents > 0 ? std::max(1, total / documents) : total + 1;
+        if (known) {
+            for (int n = 1; n <= total; ++n) {
+                const int customer = 30000000 + (recipients > 0 ? n % recipients : n);
+                for (const char* area : {"11", "21"})
+                    window.accounts().remember(
+                        QLatin1StringView(area) + QString::number(customer),
+                        u"55"_qs + QLatin1StringView(area) + u"%1@c.us"_qs.arg(customer), m_clock.now());
+            }
+        }
         QElapsedTimer elapsed;
         elapsed.start();
         std::vector<Sample> samples;
@@ -368,13 +379,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption documents(u"documents"_qs, u"Documents to send."_qs, u"n"_qs, u"200"_qs);
     const QCommandLineOption recipients(u"recipients"_qs, u"Customers the messages go to; 0: one each."_qs,
                                         u"n"_qs, u"0"_qs);
+    const QCommandLineOption known(u"known"_qs, u"Every number's account is known before the run."_qs);
     const QCommandLineOption out(u"out"_qs, u"Folder for the CSV and the plot."_qs, u"folder"_qs);
-    parser.addOptions({letters, documents, recipients, out});
+    parser.addOptions({letters, documents, recipients, known, out});
     parser.process(app);
 
     Day day(install, runtime, clock);
     if (!day.run(std::max(0, parser.value(letters).toInt()), std::max(0, parser.value(documents).toInt()),
-                 std::max(0, parser.value(recipients).toInt()), parser.value(out)))
+                 std::max(0, parser.value(recipients).toInt()), parser.isSet(known), parser.value(out)))
         return 1;
     std::fflush(stdout);
     return day.growthExceeded() ? 2 : 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """What the logged-in relay costs while nothing arrives.
 
-Usage: idle_relay.py <Parlomat.exe> [seconds] [settle seconds]
+Usage: idle_relay.py <Parlomat.exe> [seconds] [settle seconds] [--open n]
 
 Lays out a throw-away installation beside the given program (its copy name comes from the
 installation's first folder, and tests ending their own copies under /tmp must not end this one),
@@ -11,8 +11,12 @@ processor time of the relay and of every process below it (the browser's helpers
 /proc/<pid>/stat, as a percentage of one core; then their resident (VmRSS) and proportional (Pss)
 memory. Needs a display: run it under xvfb-run.
 
+With --open n, n birthday letters (each to a customer of its own) go through the relay first and stay
+open: the stand-in reports them taken by the server but never delivered, so the relay keeps
+following each one's delivery while it rests.
+
 Prints one line: idle_relay seconds=.. processes=.. cpu_percent=.. relay_cpu_percent=.. rss_kib=..
-pss_kib=.. relay_pss_kib=.. logged_in=0|1 chromium_processes=.. (relay_cpu_percent and relay_pss_kib:
+pss_kib=.. relay_pss_kib=.. logged_in=0|1 chromium_processes=.. open=.. (relay_cpu_percent and relay_pss_kib:
 the relay process alone, without the browser's processes; chromium_processes: those of the system's
 Chromium among them)
 """
@@ -95,12 +99,34 @@ def memory_kib(pid):
 
 
 
+def hand_off_letters(folder, base, count, log_path):
+    """Hands `count` birthday letters to the relay and waits until the page took them all."""
+    for n in range(count):
+        name = f"{folder}EnvioWhats/ANIVER11{70000000 + n:08d}.ini"
+        with open(name + ".tmp", "wb") as f:
+            f.write(f"Feliz anivers\u00e1rio, cliente {n}!\r\n".encode("cp1252"))
+        os.rename(name + ".tmp", name)
+    deadline = time.monotonic() + 60 + count * 0.5
+    sent_folder = folder + "EnvioWhats/Enviados"
+    while time.monotonic() < deadline:
+        if sum(1 for f in os.listdir(sent_folder) if f.startswith("ANIVER")) >= count:
+            return
+        time.sleep(1)
+    fail(f"the relay did not send the {count} letters in time (log: {log_path})")
+
+
 def main():
-    if len(sys.argv) < 2 or not os.path.isfile(sys.argv[1]):
-        fail("usage: idle_relay.py <Parlomat.exe> [seconds] [settle seconds]")
-    program = os.path.abspath(sys.argv[1])
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
-    settle = float(sys.argv[3]) if len(sys.argv) > 3 else 15.0
+    args = [a for a in sys.argv[1:]]
+    open_messages = 0
+    if "--open" in args:
+        at = args.index("--open")
+        open_messages = int(args[at + 1])
+        del args[at : at + 2]
+    if not args or not os.path.isfile(args[0]):
+        fail("usage: idle_relay.py <Parlomat.exe> [seconds] [settle seconds] [--open n]")
+    program = os.path.abspath(args[0])
+    seconds = float(args[1]) if len(args) > 1 else 30.0
+    settle = float(args[2]) if len(args) > 2 else 15.0
     if not os.environ.get("DISPLAY"):
         fail("no display; run it under xvfb-run")
 
@@ -123,6 +149,8 @@ def main():
         # The connected notice goes to the account itself; after it the intake ticks.
         if not call(base, "control/sent?kind=text&min=1&timeout=90000")["waited"]:
             fail(f"the relay sent no connected notice (log: {log_path})")
+        if open_messages:
+            hand_off_letters(folder, base, open_messages, log_path)
         time.sleep(settle)
         if relay.poll() is not None:
             fail(f"the relay ended (status {relay.returncode}, log: {log_path})")
@@ -158,7 +186,7 @@ def main():
             f"idle_relay seconds={elapsed:.1f} processes={len(after)} cpu_percent={percent(sum(ticks.values())):.3f} "
             f"relay_cpu_percent={percent(ticks.get(relay.pid, 0)):.3f} "
             f"rss_kib={rss:.0f} pss_kib={pss:.0f} relay_pss_kib={relay_pss:.0f} "
-            f"logged_in={1 if logged_in else 0} chromium_processes={chromium}"
+            f"logged_in={1 if logged_in else 0} chromium_processes={chromium} open={open_messages}"
         )
         ok = True
     finally:

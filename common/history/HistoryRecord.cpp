@@ -18,6 +18,22 @@ QString isoWithOffset(const QDateTime& when) {
     return when.toOffsetFromUtc(when.offsetFromUtc()).toString(Qt::ISODate);
 }
 
+std::optional<QJsonObject> objectOf(QByteArrayView line) {
+    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
+        line.chop(1);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+QByteArray lineOf(const QJsonObject& object) {
+    QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    line.append('\n');
+    return line;
+}
+
 QByteArray toLine(const Record& record) {
     QJsonObject object;
     object.insert(QLatin1StringView("quando"), isoWithOffset(record.quando));
@@ -31,19 +47,14 @@ QByteArray toLine(const Record& record) {
     putIfKnown(object, QLatin1StringView("motivo"), record.motivo);
     putIfKnown(object, QLatin1StringView("estacao"), record.estacao);
     putIfKnown(object, QLatin1StringView("usuario"), record.usuario);
-    QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    line.append('\n');
-    return line;
+    return lineOf(object);
 }
 
 std::optional<Record> fromLine(QByteArrayView line) {
-    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
-        line.chop(1);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> parsed = objectOf(line);
+    if (!parsed)
         return std::nullopt;
-    const QJsonObject object = document.object();
+    const QJsonObject& object = *parsed;
     const auto text = [&](const char* key) { return object.value(QLatin1StringView(key)).toString(); };
     Record record;
     record.quando = QDateTime::fromString(text("quando"), Qt::ISODate);

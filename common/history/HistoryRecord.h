@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QJsonObject>
 #include <QLatin1StringView>
 #include <QString>
 
@@ -59,5 +60,10 @@ std::optional<Record> fromLine(QByteArrayView line);
 
 // ISO 8601 with the offset from UTC ("2026-12-14T13:20:05-03:00").
 QString isoWithOffset(const QDateTime& when);
+
+// The JSON object a line holds (with or without its line end), or nothing.
+std::optional<QJsonObject> objectOf(QByteArrayView line);
+// An object's line: compact JSON ended by LF.
+QByteArray lineOf(const QJsonObject& object);
 
 } // namespace History

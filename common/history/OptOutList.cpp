@@ -4,7 +4,6 @@
 #include "common/history/HistoryReader.h"
 #include "common/history/PhoneForms.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace OptOut {
@@ -18,19 +17,14 @@ QByteArray toLine(const Entry& entry) {
     object.insert(QLatin1StringView("acao"), entry.acao);
     if (!entry.texto.isEmpty())
         object.insert(QLatin1StringView("texto"), entry.texto);
-    QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    line.append('\n');
-    return line;
+    return History::lineOf(object);
 }
 
 std::optional<Entry> fromLine(QByteArrayView line) {
-    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r'))
-        line.chop(1);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> parsed = History::objectOf(line);
+    if (!parsed)
         return std::nullopt;
-    const QJsonObject object = document.object();
+    const QJsonObject& object = *parsed;
     const auto text = [&](const char* key) { return object.value(QLatin1StringView(key)).toString(); };
     Entry entry;
     entry.quando = QDateTime::fromString(text("quando"), Qt::ISODate);

@@ -51,6 +51,10 @@ public:
     void answered(const QString& id, bool valid, const QDateTime& now);
     // The next message to `number` asks again.
     void forget(const QString& number);
+    // Keeps `conta` (empty for none) as the account of `number`, as the page's answer would.
+    void remember(const QString& number, const QString& conta, const QDateTime& now) {
+        store(keyOf(number), conta, now);
+    }
 
     // The answer kept for `number`: the account's id, empty for none; nothing when none is kept.
     struct Known {

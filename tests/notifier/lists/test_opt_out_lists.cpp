@@ -31,10 +31,7 @@ const QString kAsked = QStringLiteral(u"Pediu para não receber mensagens pelo W
 class OptOutLists : public ::testing::Test {
 protected:
     void SetUp() override {
-        install.writeFile(u"libcef.dll"_qs, "");
-        QDir().mkpath(install.path(HandOff::handOffFolder()));
-        QDir().mkpath(install.path(HandOff::lettersFolder()));
-        ASSERT_TRUE(writeMissingDefaultLetters(install.path(HandOff::lettersFolder())).isEmpty());
+        ASSERT_TRUE(layOutLetterInstallation(install).isEmpty());
         install.writeFile(
             u"Aniversariantes.txt"_qs,
             ansiLines({u"13/12/2026|LOJA X"_qs, u"ANA LIMA|13/12/1990|11987654321|||ana@x.com"_qs,

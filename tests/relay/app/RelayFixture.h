@@ -3,6 +3,8 @@
 #include "ManualClock.h"
 #include "ScriptedPrompt.h"
 #include "TempInstall.h"
+#include "common/history/HistoryFiles.h"
+#include "common/history/HistoryReader.h"
 #include "common/text/TextRoutines.h"
 #include "relay/app/RelayEngine.h"
 #include "relay/app/TfrmPrincipalWS.h"
@@ -218,6 +220,19 @@ protected:
         window = std::make_unique<TfrmPrincipalWS>(install.folder(), *engine, clock, prompt, processes);
         window->intake().setErrorFolder(install.path(u"logs/"_qs));
         QObject::connect(window.get(), &TfrmPrincipalWS::quitRequested, [this] { ++quits; });
+    }
+
+    // The lines of the relay's history file of the clock's month.
+    QList<History::Record> historyLines() const {
+        return History::readFile(
+                   History::filePath(install.folder(), window->history().origin(), clock.now().date()))
+            .records;
+    }
+    QStringList historyEvents() const {
+        QStringList found;
+        for (const History::Record& r : historyLines())
+            found.append(r.evento);
+        return found;
     }
 
     // Starts the relay and lets the login complete: the intake is open afterwards.

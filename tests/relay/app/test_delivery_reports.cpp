@@ -14,17 +14,6 @@ class Deliveries : public RelayFixture {
 protected:
     void tick() { clock.advance(6000); }
 
-    QList<History::Record> history() const {
-        return History::readFile(
-                   History::filePath(install.folder(), window->history().origin(), clock.now().date()))
-            .records;
-    }
-    QStringList events() const {
-        QStringList found;
-        for (const History::Record& r : history())
-            found.append(r.evento);
-        return found;
-    }
     // A letter the page took, with its enviado line.
     void letterTaken() {
         handOff(u"ANIVER1187654321.ini"_qs, Ansi::encode(u"Feliz aniversário!\r\nAbraços\r\n"_qs));
@@ -70,12 +59,12 @@ TEST_F(Deliveries, AcknowledgementsRaiseTheStatusAndNeverLowerIt) {
 
         QStringList expected{QString(History::eventoEnviado)};
         expected += c.written;
-        EXPECT_EQ(events(), expected);
+        EXPECT_EQ(historyEvents(), expected);
         const auto message = window->sentMessages().byId(u"true_551187654321@c.us_3EB0AA"_qs);
         ASSERT_TRUE(message);
         EXPECT_EQ(message->status, c.status);
         // Every line after the first names the message by the id its first report gave.
-        const QList<History::Record> lines = history();
+        const QList<History::Record> lines = historyLines();
         for (qsizetype i = 1; i < lines.size(); ++i) {
             EXPECT_EQ(lines[i].id, u"true_551187654321@c.us_3EB0AA"_qs);
             EXPECT_EQ(lines[i].destino, u"551187654321"_qs);
@@ -89,13 +78,13 @@ TEST_F(Deliveries, AReportForAMessageTheRelayDoesNotKnowIsIgnored) {
     ASSERT_NO_FATAL_FAILURE(letterTaken());
     engine->reportDelivery({u"true_5511911112222@c.us_1"_qs, u"5511911112222@c.us"_qs, 2, u"outra"_qs});
     engine->reportDelivery({u"true_551187654321@c.us_2"_qs, u"551187654321@c.us"_qs, 2, u"outro texto"_qs});
-    EXPECT_EQ(events(), QStringList{QString(History::eventoEnviado)});
+    EXPECT_EQ(historyEvents(), QStringList{QString(History::eventoEnviado)});
 
     // Once a report named the message, a report by its id alone finds it.
     engine->reportDelivery(report(1));
     engine->reportDelivery({u"true_551187654321@c.us_3EB0AA"_qs, QString(), 3, QString()});
-    EXPECT_EQ(events(), (QStringList{QString(History::eventoEnviado), QString(History::eventoServidor),
-                                     QString(History::eventoLido)}));
+    EXPECT_EQ(historyEvents(), (QStringList{QString(History::eventoEnviado), QString(History::eventoServidor),
+                                            QString(History::eventoLido)}));
 }
 
 // A day after it was taken, a message still not delivered is written as such, once; the number's
@@ -108,12 +97,12 @@ TEST_F(Deliveries, NotDeliveredWithinADay) {
 
     clock.setNow(clock.now().addMSecs(DeliveryReports::kNotDeliveredAfterMs - 60 * 1000));
     clock.advance(DeliveryReports::kPollMs);
-    EXPECT_FALSE(events().contains(QString(History::eventoNaoEntregue)));
+    EXPECT_FALSE(historyEvents().contains(QString(History::eventoNaoEntregue)));
     clock.advance(60 * 1000);
-    EXPECT_EQ(events().count(QString(History::eventoNaoEntregue)), 1);
+    EXPECT_EQ(historyEvents().count(QString(History::eventoNaoEntregue)), 1);
     clock.advance(5 * DeliveryReports::kPollMs);
-    EXPECT_EQ(events().count(QString(History::eventoNaoEntregue)), 1);
-    EXPECT_EQ(history().last().id, u"true_551187654321@c.us_3EB0AA"_qs);
+    EXPECT_EQ(historyEvents().count(QString(History::eventoNaoEntregue)), 1);
+    EXPECT_EQ(historyLines().last().id, u"true_551187654321@c.us_3EB0AA"_qs);
 
     handOff(u"CONTAS1187654321.ini"_qs, "conta\r\n");
     tick();
@@ -122,7 +111,7 @@ TEST_F(Deliveries, NotDeliveredWithinADay) {
 
     // Delivered after all: the status still goes up.
     engine->reportDelivery(report(2));
-    EXPECT_EQ(events().last(), QString(History::eventoEntregue));
+    EXPECT_EQ(historyEvents().last(), QString(History::eventoEntregue));
 }
 
 // The messages still open when the relay ends are followed by the next run: it asks for reports as
@@ -141,7 +130,8 @@ TEST_F(Deliveries, ARestartKeepsFollowingTheOpenMessages) {
     EXPECT_GE(engine->deliveryChecks, before + 1);
 
     engine->reportDelivery(report(2));
-    EXPECT_EQ(events(), (QStringList{QString(History::eventoEnviado), QString(History::eventoEntregue)}));
+    EXPECT_EQ(historyEvents(),
+              (QStringList{QString(History::eventoEnviado), QString(History::eventoEntregue)}));
     EXPECT_EQ(window->sentMessages().openCount(), 0);
 
     // Not connected, nothing is asked.
@@ -165,10 +155,10 @@ TEST_F(Deliveries, MessagesNotSentAreWrittenWithTheirReason) {
     while (!waiting().isEmpty() && start.secsTo(clock.now()) < 3600)
         tick();
     ASSERT_TRUE(waiting().isEmpty());
-    ASSERT_EQ(history().size(), 1);
-    EXPECT_EQ(history()[0].evento, History::eventoNaoEnviado);
-    EXPECT_EQ(history()[0].motivo, u"o WhatsApp Web recusou a mensagem"_qs);
-    EXPECT_EQ(history()[0].destino, u"551187654321"_qs);
+    ASSERT_EQ(historyLines().size(), 1);
+    EXPECT_EQ(historyLines()[0].evento, History::eventoNaoEnviado);
+    EXPECT_EQ(historyLines()[0].motivo, u"o WhatsApp Web recusou a mensagem"_qs);
+    EXPECT_EQ(historyLines()[0].destino, u"551187654321"_qs);
 
     engine->pageRefuses = false;
     handOff(u"ArquivoEnvio_CAIXA01_maria_9.ini"_qs,
@@ -179,7 +169,7 @@ TEST_F(Deliveries, MessagesNotSentAreWrittenWithTheirReason) {
     QFile::remove(install.path(u"nota.pdf"_qs));
     while (window->attempts().openRowCount() > 0 && start.secsTo(clock.now()) < 7200)
         clock.advance(8000);
-    const History::Record last = history().last();
+    const History::Record last = historyLines().last();
     EXPECT_EQ(last.evento, History::eventoNaoEnviado);
     EXPECT_EQ(last.assunto, u"nota.pdf"_qs);
     EXPECT_EQ(last.arquivo, u"ArquivoEnvio_CAIXA01_maria_9.ini"_qs);

@@ -50,12 +50,6 @@ UnreadMessage reply(const QString& id, const QString& from, const QString& body)
 
 class OptOutReplies_ : public RelayFixture {
 protected:
-    // The lines of the relay's history file of this month.
-    QList<History::Record> historyLines() const {
-        const QString path =
-            History::filePath(install.folder(), History::relayOrigin(GetComputerNameFunc()), clock.today());
-        return History::readFile(path).records;
-    }
     QStringList events() const {
         QStringList list;
         for (const History::Record& r : historyLines())

@@ -16,17 +16,6 @@ class Accounts : public RelayFixture {
 protected:
     void tick() { clock.advance(6000); }
 
-    QList<History::Record> history() const {
-        return History::readFile(
-                   History::filePath(install.folder(), window->history().origin(), clock.now().date()))
-            .records;
-    }
-    QStringList events() const {
-        QStringList found;
-        for (const History::Record& r : history())
-            found.append(r.evento);
-        return found;
-    }
     QString errorFileText(const QString& relative) const {
         return Ansi::decode(install.readFile(relative + u".erro.txt"_qs));
     }
@@ -86,7 +75,7 @@ TEST_F(Accounts, TheFormWhatsAppKnowsDecidesWhereALetterGoes) {
             EXPECT_EQ(engine->texts[0].to, c.sentTo);
         }
         EXPECT_TRUE(QFile::exists(install.path(u"EnvioWhats/"_qs + c.filedAs)));
-        const QList<History::Record> lines = history();
+        const QList<History::Record> lines = historyLines();
         ASSERT_EQ(lines.size(), 1);
         EXPECT_EQ(lines[0].evento, c.evento);
         EXPECT_EQ(lines[0].canal, History::canalWhatsApp);
@@ -118,7 +107,7 @@ TEST_F(Accounts, ADocumentWithoutAccountIsFiledRedForItsWorkstationAtOnce) {
     EXPECT_EQ(
         failedResultText(install.path(result)),
         u"Falha no envio pelo WhatsAPP\rNúmero sem WhatsApp: 1187654321\rClique aqui para visualizar!"_qs);
-    const QList<History::Record> lines = history();
+    const QList<History::Record> lines = historyLines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0].evento, History::eventoSemWhatsApp);
     EXPECT_EQ(lines[0].estacao, u"CAIXA01"_qs);
@@ -211,9 +200,9 @@ TEST_F(Accounts, AttachmentsGoToTheAccountOfTheirDocument) {
     EXPECT_EQ(engine->files[0].to, nine);
     EXPECT_EQ(engine->checksAsked, (QStringList{eight, nine}));
     const QStringList expected{QString(History::eventoEnviado), QString(History::eventoEnviado)};
-    EXPECT_EQ(events(), expected);
-    EXPECT_EQ(history()[1].assunto, u"nota.pdf"_qs);
-    EXPECT_EQ(history()[1].estacao, u"CAIXA01"_qs);
+    EXPECT_EQ(historyEvents(), expected);
+    EXPECT_EQ(historyLines()[1].assunto, u"nota.pdf"_qs);
+    EXPECT_EQ(historyLines()[1].estacao, u"CAIXA01"_qs);
 }
 
 } // namespace
