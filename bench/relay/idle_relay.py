@@ -11,9 +11,9 @@ processor time of the relay and of every process below it (the browser's helpers
 /proc/<pid>/stat, as a percentage of one core; then their resident (VmRSS) and proportional (Pss)
 memory. Needs a display: run it under xvfb-run.
 
-With --open n, n birthday letters (each to a customer of its own) go through the relay first and stay
-open: the stand-in reports them taken by the server but never delivered, so the relay keeps
-following each one's delivery while it rests.
+With --open n, the logged-in relay's database gains n messages the page took (each to a customer of
+its own) that the phone has not received yet: the relay keeps following each one's delivery while it
+rests.
 
 Prints one line: idle_relay seconds=.. processes=.. cpu_percent=.. relay_cpu_percent=.. rss_kib=..
 pss_kib=.. relay_pss_kib=.. logged_in=0|1 chromium_processes=.. open=.. (relay_cpu_percent and relay_pss_kib:
@@ -24,6 +24,7 @@ Chromium among them)
 import os
 import shutil
 import signal
+import sqlite3
 import statistics
 import sys
 import tempfile
@@ -99,20 +100,19 @@ def memory_kib(pid):
 
 
 
-def hand_off_letters(folder, base, count, log_path):
-    """Hands `count` birthday letters to the relay and waits until the page took them all."""
+def open_messages_in(folder, count):
+    """Records `count` messages as the relay records those the page took and that the phone has not
+    yet received: the relay follows each one's delivery from then on."""
+    now_ms = int(time.time() * 1000)
+    rows = []
     for n in range(count):
-        name = f"{folder}EnvioWhats/ANIVER11{70000000 + n:08d}.ini"
-        with open(name + ".tmp", "wb") as f:
-            f.write(f"Feliz anivers\u00e1rio, cliente {n}!\r\n".encode("cp1252"))
-        os.rename(name + ".tmp", name)
-    deadline = time.monotonic() + 60 + count * 0.5
-    sent_folder = folder + "EnvioWhats/Enviados"
-    while time.monotonic() < deadline:
-        if sum(1 for f in os.listdir(sent_folder) if f.startswith("ANIVER")) >= count:
-            return
-        time.sleep(1)
-    fail(f"the relay did not send the {count} letters in time (log: {log_path})")
+        number = f"5511{70000000 + n:08d}"
+        rows.append((f"true_{number}@c.us_BENCH{n:06d}", f"{number}@c.us", number,
+                     f"Feliz aniversario, cliente {n}!", f"ANIVER11{70000000 + n:08d}.ini", "ANIVER", now_ms))
+    with sqlite3.connect(folder + "dbprocessamento.sdb", timeout=30) as db:
+        db.executemany(
+            "INSERT INTO mensagens (id, contato, numero, corpo, arquivo, assunto, tomada, status)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, 1)", rows)
 
 
 def main():
@@ -150,7 +150,7 @@ def main():
         if not call(base, "control/sent?kind=text&min=1&timeout=90000")["waited"]:
             fail(f"the relay sent no connected notice (log: {log_path})")
         if open_messages:
-            hand_off_letters(folder, base, open_messages, log_path)
+            open_messages_in(folder, open_messages)
         time.sleep(settle)
         if relay.poll() is not None:
             fail(f"the relay ended (status {relay.returncode}, log: {log_path})")
