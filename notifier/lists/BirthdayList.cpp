@@ -176,15 +176,13 @@ void BirthdayList::sendLetters() {
     const OptOutMarks optOut = OptOutMarks::read(m_ctx.folder);
     m_model.setOptOut(optOut);
     SendHistory history = m_ctx.history.walk();
-    int written = 0;
-    int skipped = 0;
     auto wanted = [this](int row) {
         return row < m_model.rowCount() && m_model.record(row).selecao == 1 &&
                !m_model.record(row).celular.isEmpty();
     };
     // Pending events run between letters, so the list may change under the walk (a click, a
     // reload from the menu): each row is read afresh, and checked again after the events.
-    try {
+    LetterHistory::walkAndClose(m_ctx, history, "birthday letters", [&](int& written, int& skipped) {
         for (int row = 0; row < m_model.rowCount(); ++row) {
             if (!wanted(row))
                 continue;
@@ -204,11 +202,5 @@ void BirthdayList::sendLetters() {
             ++written;
             m_ctx.clock.wait(300);
         }
-    } catch (...) {
-        history.rethrowNamingFailure();
-    }
-    qCInfo(lcLists) << "birthday letters written:" << written << "left out (opted out):" << skipped;
-    const QString closing = LetterHistory::closing(written, skipped);
-    if (!closing.isEmpty())
-        LetterSend::warn(m_ctx, history.closing(closing));
+    });
 }

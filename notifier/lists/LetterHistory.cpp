@@ -1,6 +1,8 @@
 #include "notifier/lists/LetterHistory.h"
 
 #include "notifier/core/SendHistory.h"
+#include "notifier/lists/LetterSend.h"
+#include "notifier/lists/ListsLog.h"
 
 #include "common/text/TextRoutines.h"
 
@@ -32,6 +34,21 @@ QString closing(int written, int skipped) {
                                         u"receber mensagens pelo WhatsApp.")
                              .arg(skipped);
     return written > 0 ? sent + u'\r' + left : left;
+}
+
+void walkAndClose(const ListContext& context, SendHistory& history, const char* what,
+                  const std::function<void(int& written, int& skipped)>& walk) {
+    int written = 0;
+    int skipped = 0;
+    try {
+        walk(written, skipped);
+    } catch (...) {
+        history.rethrowNamingFailure();
+    }
+    qCInfo(lcLists) << what << "written:" << written << "left out (opted out):" << skipped;
+    const QString text = closing(written, skipped);
+    if (!text.isEmpty())
+        LetterSend::warn(context, history.closing(text));
 }
 
 } // namespace LetterHistory

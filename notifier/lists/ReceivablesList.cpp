@@ -65,15 +65,13 @@ void ReceivablesList::sendLetters() {
     const OptOutMarks optOut = OptOutMarks::read(m_ctx.folder);
     m_model.setOptOut(optOut);
     SendHistory history = m_ctx.history.walk();
-    int written = 0;
-    int skipped = 0;
     auto wanted = [this](int row) {
         return row < m_model.rowCount() && m_model.record(row).selecao == 1 &&
                !m_model.record(row).fone.isEmpty();
     };
     // Pending events run between letters, so the list may change under the walk (a click, a
     // reload from the menu): each row is read afresh, and checked again after the events.
-    try {
+    LetterHistory::walkAndClose(m_ctx, history, "dunning letters", [&](int& written, int& skipped) {
         for (int row = 0; row < m_model.rowCount(); ++row) {
             if (!wanted(row))
                 continue;
@@ -93,11 +91,5 @@ void ReceivablesList::sendLetters() {
             ++written;
             m_ctx.clock.wait(300);
         }
-    } catch (...) {
-        history.rethrowNamingFailure();
-    }
-    qCInfo(lcLists) << "dunning letters written:" << written << "left out (opted out):" << skipped;
-    const QString closing = LetterHistory::closing(written, skipped);
-    if (!closing.isEmpty())
-        LetterSend::warn(m_ctx, history.closing(closing));
+    });
 }
