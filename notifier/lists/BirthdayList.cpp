@@ -180,27 +180,15 @@ void BirthdayList::sendLetters() {
         return row < m_model.rowCount() && m_model.record(row).selecao == 1 &&
                !m_model.record(row).celular.isEmpty();
     };
-    // Pending events run between letters, so the list may change under the walk (a click, a
-    // reload from the menu): each row is read afresh, and checked again after the events.
-    LetterHistory::walkAndClose(m_ctx, history, "birthday letters", [&](int& written, int& skipped) {
-        for (int row = 0; row < m_model.rowCount(); ++row) {
-            if (!wanted(row))
-                continue;
-            QCoreApplication::processEvents();
-            if (!wanted(row))
-                continue;
+    LetterHistory::walkAndClose(
+        m_ctx, history, "birthday letters", optOut, [this] { return m_model.rowCount(); }, wanted,
+        [this](int row) { return m_model.record(row).celular; },
+        [&](int row) {
             const BirthdayRecord r = m_model.record(row);
-            if (optOut.optedOut(r.celular)) {
-                ++skipped;
-                continue;
-            }
             vModelocarta = carregaIniCarta(m_ctx.settingsFile());
             const QString arquivo = HandOff::letterFileName(HandOff::MessageKind::BirthdayLetter, r.celular);
             fillLetter(m_ctx.mCarta, m_ctx.pastaCartas + vModelocarta + u".txt", r.nome, std::nullopt,
                        m_ctx.pasta + arquivo);
             LetterHistory::handedOff(history, r.nome, r.celular, arquivo, vModelocarta);
-            ++written;
-            m_ctx.clock.wait(300);
-        }
-    });
+        });
 }

@@ -2,9 +2,14 @@
 
 #include "notifier/core/SendHistory.h"
 #include "notifier/lists/LetterSend.h"
+#include "notifier/lists/ListContext.h"
 #include "notifier/lists/ListsLog.h"
+#include "notifier/lists/OptOutMarks.h"
 
+#include "common/platform/Clock.h"
 #include "common/text/TextRoutines.h"
+
+#include <QCoreApplication>
 
 namespace LetterHistory {
 
@@ -37,11 +42,26 @@ QString closing(int written, int skipped) {
 }
 
 void walkAndClose(const ListContext& context, SendHistory& history, const char* what,
-                  const std::function<void(int& written, int& skipped)>& walk) {
+                  const OptOutMarks& optOut, const std::function<int()>& rowCount,
+                  const std::function<bool(int row)>& wanted, const std::function<QString(int row)>& phoneOf,
+                  const std::function<void(int row)>& write) {
     int written = 0;
     int skipped = 0;
     try {
-        walk(written, skipped);
+        for (int row = 0; row < rowCount(); ++row) {
+            if (!wanted(row))
+                continue;
+            QCoreApplication::processEvents();
+            if (!wanted(row))
+                continue;
+            if (optOut.optedOut(phoneOf(row))) {
+                ++skipped;
+                continue;
+            }
+            write(row);
+            ++written;
+            context.clock.wait(300);
+        }
     } catch (...) {
         history.rethrowNamingFailure();
     }

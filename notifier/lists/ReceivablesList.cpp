@@ -69,27 +69,15 @@ void ReceivablesList::sendLetters() {
         return row < m_model.rowCount() && m_model.record(row).selecao == 1 &&
                !m_model.record(row).fone.isEmpty();
     };
-    // Pending events run between letters, so the list may change under the walk (a click, a
-    // reload from the menu): each row is read afresh, and checked again after the events.
-    LetterHistory::walkAndClose(m_ctx, history, "dunning letters", [&](int& written, int& skipped) {
-        for (int row = 0; row < m_model.rowCount(); ++row) {
-            if (!wanted(row))
-                continue;
-            QCoreApplication::processEvents();
-            if (!wanted(row))
-                continue;
+    LetterHistory::walkAndClose(
+        m_ctx, history, "dunning letters", optOut, [this] { return m_model.rowCount(); }, wanted,
+        [this](int row) { return m_model.record(row).fone; },
+        [&](int row) {
             const ReceivableRecord r = m_model.record(row);
-            if (optOut.optedOut(r.fone)) {
-                ++skipped;
-                continue;
-            }
             vModeloConta = u"Modelo" + r.modelo + u"Cob";
             const QString arquivo = HandOff::letterFileName(HandOff::MessageKind::ReceivablesLetter, r.fone);
             fillLetter(m_ctx.mCarta, m_ctx.pastaCartas + vModeloConta + u".txt", r.cliente, wFantasia,
                        m_ctx.pasta + arquivo);
             LetterHistory::handedOff(history, r.cliente, r.fone, arquivo, vModeloConta);
-            ++written;
-            m_ctx.clock.wait(300);
-        }
-    });
+        });
 }
