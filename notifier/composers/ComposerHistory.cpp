@@ -1,8 +1,10 @@
 #include "notifier/composers/ComposerHistory.h"
 
+#include "notifier/channels/MailText.h"
 #include "notifier/channels/SmsStatus.h"
 #include "notifier/core/SendHistory.h"
 
+#include "common/history/PhoneForms.h"
 #include "common/platform/UserError.h"
 
 namespace ComposerHistory {
@@ -13,7 +15,7 @@ History::Record smsRecord(const Sms& sms, const QString& assunto) {
     History::Record record;
     record.canal = History::canalSms;
     // The number as it went in the batch's "to".
-    record.destino = HistoryDestino::phone(u"55" + sms.cliente.celular);
+    record.destino = PhoneForms::digitsOf(QString(u"55" + sms.cliente.celular));
     record.cliente = sms.cliente.nome;
     record.assunto = assunto;
     record.id = QString::number(sms.id);
@@ -36,7 +38,7 @@ void email(SendHistory& history, const Destinatario& cliente, const QString& ass
     History::Record record;
     record.canal = History::canalEmail;
     record.evento = enviado ? History::eventoEnviado : History::eventoNaoEnviado;
-    record.destino = HistoryDestino::email(cliente.email);
+    record.destino = MailText::addressOf(cliente.email);
     record.cliente = cliente.nome;
     record.assunto = assunto;
     if (!enviado)

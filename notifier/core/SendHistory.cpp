@@ -2,7 +2,6 @@
 
 #include "notifier/core/CoreLog.h"
 
-#include "common/history/PhoneForms.h"
 #include "common/platform/Clock.h"
 #include "common/platform/QuitRequested.h"
 #include "common/platform/SystemNames.h"
@@ -70,19 +69,3 @@ void SendHistory::rethrowNamingFailure() const {
         throw UserError(closing(UserError::textOf(e)));
     }
 }
-
-namespace HistoryDestino {
-
-QString phone(const QString& number) {
-    return PhoneForms::digitsOf(number);
-}
-
-QString email(const QString& address) {
-    const qsizetype open = address.lastIndexOf(u'<');
-    const qsizetype close = address.lastIndexOf(u'>');
-    if (open >= 0 && close > open)
-        return address.mid(open + 1, close - open - 1).trimmed();
-    return address.trimmed();
-}
-
-} // namespace HistoryDestino

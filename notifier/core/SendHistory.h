@@ -51,10 +51,3 @@ private:
     QString m_failedFile;
     QString m_failedReason;
 };
-
-// The history's form of a destination: a phone number's digits, an e-mail's bare address (the one
-// within "<" and ">" when a name stands before it).
-namespace HistoryDestino {
-QString phone(const QString& number);
-QString email(const QString& address);
-} // namespace HistoryDestino

@@ -6,6 +6,7 @@
 #include "notifier/lists/ListsLog.h"
 #include "notifier/lists/OptOutMarks.h"
 
+#include "common/history/PhoneForms.h"
 #include "common/platform/Clock.h"
 #include "common/text/TextRoutines.h"
 
@@ -20,9 +21,9 @@ void handedOff(SendHistory& history, const QString& cliente, const QString& phon
     record.evento = History::eventoEntregueAoRelay;
     // The digits the relay reads from the file's name; a phone that gives none still names the
     // customer's number as the list holds it.
-    record.destino = HistoryDestino::phone(FormataTelefone(phone));
+    record.destino = PhoneForms::digitsOf(FormataTelefone(phone));
     if (record.destino.isEmpty())
-        record.destino = HistoryDestino::phone(phone);
+        record.destino = PhoneForms::digitsOf(phone);
     if (record.destino.isEmpty())
         record.destino = phone.trimmed();
     record.cliente = cliente;
